@@ -1,0 +1,178 @@
+// Encoding detection from byte-order marks and content, and the UTF-16 to
+// UTF-8 file conversion.
+
+#include "CharsetEncoding.h"
+
+#include <cstring>
+#include <locale>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+
+#include <uchardet.h>
+
+#include <Tarsel/CallStack.h>
+#include <Tarsel/Core/DataInputFile.h>
+#include <Tarsel/Core/DataOutputFile.h>
+#include <Tarsel/Core/FileIdentity.h>
+#include <Tarsel/Exception.h>
+#include <Tarsel/Throw.h>
+
+#include "detail/LocaleCodeset.h"
+#include "detail/Utf16Decoder.h"
+
+namespace Tarsel::Core {
+
+const std::string CharsetEncoding::UTF8 = "UTF-8";
+const std::string CharsetEncoding::UTF16_BE = "UTF-16BE";
+const std::string CharsetEncoding::UTF16_LE = "UTF-16LE";
+const std::string CharsetEncoding::UTF32_BE = "UTF-32BE";
+const std::string CharsetEncoding::UTF32_LE = "UTF-32LE";
+
+const unsigned char CharsetEncoding::UTF8_BOM[4] = {0xEF, 0xBB, 0xBF, 0x00};
+const unsigned char CharsetEncoding::UTF16_BE_BOM[3] = {0xFE, 0xFF, 0x00};
+const unsigned char CharsetEncoding::UTF16_LE_BOM[3] = {0xFF, 0xFE, 0x00};
+const unsigned char CharsetEncoding::UTF32_BE_BOM[5] = {0x00, 0x00, 0xFE, 0xFF, 0x00};
+const unsigned char CharsetEncoding::UTF32_LE_BOM[5] = {0xFF, 0xFE, 0x00, 0x00, 0x00};
+
+namespace {
+
+struct MarkItem {
+  std::string name;
+  const unsigned char* mark;
+  std::size_t length;
+};
+
+struct DetectorDelete {
+  void operator()(std::remove_pointer_t<uchardet_t>* detector) const noexcept { uchardet_delete(detector); }
+};
+using Detector = std::unique_ptr<std::remove_pointer_t<uchardet_t>, DetectorDelete>;
+
+// Callers read the function text of the throw site, so it is spelled as
+// the interface documents it, whatever the compiler would say.
+constexpr const char* kUtf8FromUtf16Function =
+    "static void Tarsel::Core::CharsetEncoding::Utf8FromUtf16(const Tarsel::ioPath &, const Tarsel::ioPath &)";
+
+[[noreturn]] void ThrowConversionFailure(const std::string& description, int line) {
+  IOException exception;
+  exception << ErrorDescription(description) << ErrorCallStack(GetCallStack());
+  ThrowAt(exception, kUtf8FromUtf16Function, __FILE__, line);
+}
+
+std::string WriteFailed(const ioPath& out) { return "Write '" + out.utf8string() + "' failed"; }
+
+// The default locale's name; empty when the environment names a locale that
+// this machine lacks, which says nothing of the file and must not stop the
+// language fallback.
+std::string DefaultLocaleName() {
+  try {
+    return std::locale("").name();
+  } catch (const std::runtime_error&) {
+    return {};
+  }
+}
+
+} // namespace
+
+std::string CharsetEncoding::CheckForUnicode(const ioPath& path) {
+  // UTF-32LE's mark begins with UTF-16LE's: the longer one is tried first.
+  static const MarkItem items[] = {
+      {UTF8, UTF8_BOM, sizeof UTF8_BOM - 1},
+      {UTF16_BE, UTF16_BE_BOM, sizeof UTF16_BE_BOM - 1},
+      {UTF32_BE, UTF32_BE_BOM, sizeof UTF32_BE_BOM - 1},
+      {UTF32_LE, UTF32_LE_BOM, sizeof UTF32_LE_BOM - 1},
+      {UTF16_LE, UTF16_LE_BOM, sizeof UTF16_LE_BOM - 1},
+  };
+
+  const auto stream = DataInputFile::Create(path);
+  unsigned char head[4];
+  const std::uint64_t delivered = stream->Read(head, sizeof head);
+  for (const MarkItem& item : items)
+    if (item.length <= delivered && std::memcmp(head, item.mark, item.length) == 0)
+      return item.name;
+  return {};
+}
+
+std::string CharsetEncoding::DetectStringCharsetEncoding(const std::string& data) {
+  const Detector detector(uchardet_new());
+  if (!detector)
+    throw std::bad_alloc();
+  const int status = uchardet_handle_data(detector.get(), data.data(), data.size());
+  uchardet_data_end(detector.get());
+  if (status != 0)
+    return {};
+  return uchardet_get_charset(detector.get());
+}
+
+std::string CharsetEncoding::DetectCharsetEncoding(const ioPath& path) {
+  const auto stream = DataInputFile::Create(path);
+  char sample[100];
+  const std::uint64_t delivered = stream->Read(sample, sizeof sample);
+  std::string answer = DetectStringCharsetEncoding(std::string(sample, delivered));
+  if (!answer.empty())
+    return answer;
+  // The stream stays held until the fallback has answered.
+  return DetectCharsetEncodingImpl(path, detail::LocaleCodeset(DefaultLocaleName()));
+}
+
+void CharsetEncoding::Utf8FromUtf16(const ioPath& in, const ioPath& out) {
+  using detail::ByteOrder;
+  constexpr std::size_t kChunk = 4096;
+  // Bytes held back from one read for the next: a lead surrogate whose trail
+  // unit has not come yet, and an odd byte.
+  constexpr std::size_t kMaxCarry = 3;
+
+  const auto input = DataInputFile::Create(in);
+  // Creating the output would empty the input before it is read.
+  if (IsSameFile(in, out))
+    ThrowConversionFailure("Cannot convert '" + in.utf8string() + "' onto itself", __LINE__);
+  const auto output = DataOutputFile::Create(out);
+
+  if (output->Write(UTF8_BOM, sizeof UTF8_BOM - 1) != sizeof UTF8_BOM - 1)
+    ThrowConversionFailure(WriteFailed(out), __LINE__);
+
+  const auto buffer = std::make_unique<unsigned char[]>(kMaxCarry + kChunk);
+  ByteOrder order = ByteOrder::LittleEndian;
+  std::uint64_t start = 0;
+  if (input->Read(buffer.get(), 2) == 2) {
+    if (std::memcmp(buffer.get(), UTF16_LE_BOM, 2) == 0) {
+      start = 2;
+    } else if (std::memcmp(buffer.get(), UTF16_BE_BOM, 2) == 0) {
+      start = 2;
+      order = ByteOrder::BigEndian;
+    }
+  }
+  input->Seek(start);
+
+  // Every unit of a chunk (carry included) takes at most three bytes.
+  const auto chunk = std::make_unique<char[]>(3 * ((kMaxCarry + kChunk) / 2));
+  std::size_t carry = 0;
+  for (;;) {
+    const std::uint64_t delivered = input->Read(buffer.get() + carry, kChunk);
+    const std::size_t bytes = carry + static_cast<std::size_t>(delivered);
+    std::size_t units = bytes / 2;
+    if (delivered != 0 && units != 0) {
+      const unsigned char* last = buffer.get() + 2 * (units - 1);
+      const auto lastUnit = order == ByteOrder::LittleEndian ? last[0] | last[1] << 8 : last[0] << 8 | last[1];
+      if (detail::IsLeadSurrogate(static_cast<std::uint16_t>(lastUnit)))
+        --units;
+    }
+    if (delivered == 0 && units == 0)
+      break; // the input is done, and a lone odd byte carries no unit
+
+    char* const end = order == ByteOrder::LittleEndian
+                          ? detail::Utf16ToUtf8<ByteOrder::LittleEndian>(buffer.get(), units, chunk.get())
+                          : detail::Utf16ToUtf8<ByteOrder::BigEndian>(buffer.get(), units, chunk.get());
+    const auto length = static_cast<std::uint64_t>(end - chunk.get());
+    if (output->Write(chunk.get(), length) != length)
+      ThrowConversionFailure(WriteFailed(out), __LINE__);
+
+    carry = bytes - 2 * units;
+    std::memmove(buffer.get(), buffer.get() + 2 * units, carry);
+    if (delivered == 0)
+      break;
+  }
+}
+
+} // namespace Tarsel::Core

@@ -1,0 +1,26 @@
+include(CMakePackageConfigHelpers)
+
+set(CHARSETRECODE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/CharsetRecode)
+
+install(TARGETS CoreInt Tarsel.io CharsetRecode
+  EXPORT CharsetRecodeTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY host/include/Tarsel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES Core/CharsetRecode/CharsetEncoding.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/CharsetRecode)
+
+install(EXPORT CharsetRecodeTargets NAMESPACE CharsetRecode:: DESTINATION ${CHARSETRECODE_CMAKE_DIR})
+configure_package_config_file(cmake/CharsetRecodeConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/CharsetRecodeConfig.cmake
+  INSTALL_DESTINATION ${CHARSETRECODE_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/CharsetRecodeConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${CMAKE_CURRENT_BINARY_DIR}/CharsetRecodeConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/CharsetRecodeConfigVersion.cmake
+  DESTINATION ${CHARSETRECODE_CMAKE_DIR})
+
+configure_file(cmake/charsetrecode.pc.in ${CMAKE_CURRENT_BINARY_DIR}/charsetrecode.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/charsetrecode.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,113 @@
+#include <Tarsel/Core/DataInputFile.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "SystemError.h"
+
+namespace Tarsel::Core {
+
+namespace {
+
+int OpenForReading(const ioPath& path) {
+  int descriptor;
+  do
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0)
+    TARSEL_THROW_SYSTEM_ERROR("Cannot open", path, errno);
+
+  // Linux opens a directory for reading without complaint; refuse it here,
+  // where the caller can still be told which path was wrong.
+  struct stat status {};
+  const int error = ::fstat(descriptor, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+  if (error != 0) {
+    ::close(descriptor);
+    TARSEL_THROW_SYSTEM_ERROR("Cannot open", path, error);
+  }
+  return descriptor;
+}
+
+} // namespace
+
+boost::intrusive_ptr<DataInputFile> DataInputFile::Create(const ioPath& path) {
+  const int descriptor = OpenForReading(path);
+  try {
+    return boost::intrusive_ptr<DataInputFile>(new DataInputFile(path, descriptor));
+  } catch (...) {
+    ::close(descriptor);
+    throw;
+  }
+}
+
+DataInputFile::DataInputFile(ioPath path, int descriptor)
+    : path_(std::move(path)), descriptor_(descriptor) {}
+
+DataInputFile::~DataInputFile() { ::close(descriptor_); }
+
+std::uint64_t DataInputFile::ReadFromSystem(unsigned char* into, std::uint64_t count) {
+  std::uint64_t delivered = 0;
+  while (delivered < count) {
+    const ssize_t got = ::read(descriptor_, into + delivered, count - delivered);
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      TARSEL_THROW_SYSTEM_ERROR("Cannot read", path_, errno);
+    }
+    if (got == 0)
+      break;
+    delivered += static_cast<std::uint64_t>(got);
+  }
+  return delivered;
+}
+
+std::uint64_t DataInputFile::Read(void* buffer, std::uint64_t count) {
+  auto* into = static_cast<unsigned char*>(buffer);
+  std::uint64_t delivered = 0;
+  while (delivered < count) {
+    if (bufferBegin_ == bufferEnd_) {
+      const std::uint64_t wanted = count - delivered;
+      bufferOffset_ += bufferEnd_;
+      bufferBegin_ = bufferEnd_ = 0;
+      // A request as large as the buffer gains nothing from a copy, and the
+      // first one goes straight to the system: a caller that only looks at
+      // the head of a file must not pay for reading far beyond it.
+      if (wanted >= kReadAhead || !readBefore_) {
+        readBefore_ = true;
+        const std::uint64_t got = ReadFromSystem(into + delivered, wanted);
+        bufferOffset_ += got;
+        return delivered + got;
+      }
+      if (!buffer_)
+        buffer_.reset(new unsigned char[kReadAhead]);
+      bufferEnd_ = ReadFromSystem(buffer_.get(), kReadAhead);
+      if (bufferEnd_ == 0)
+        break;
+    }
+    const std::uint64_t step = std::min(count - delivered, bufferEnd_ - bufferBegin_);
+    std::memcpy(into + delivered, buffer_.get() + bufferBegin_, step);
+    bufferBegin_ += step;
+    delivered += step;
+  }
+  return delivered;
+}
+
+void DataInputFile::Seek(std::uint64_t position) {
+  // Within what the buffer holds, moving costs nothing.
+  if (position >= bufferOffset_ && position <= bufferOffset_ + bufferEnd_) {
+    bufferBegin_ = position - bufferOffset_;
+    return;
+  }
+  if (::lseek(descriptor_, static_cast<off_t>(position), SEEK_SET) < 0)
+    TARSEL_THROW_SYSTEM_ERROR("Cannot seek in", path_, errno);
+  bufferOffset_ = position;
+  bufferBegin_ = bufferEnd_ = 0;
+}
+
+} // namespace Tarsel::Core
