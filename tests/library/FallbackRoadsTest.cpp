@@ -1,0 +1,208 @@
+// The language fallback against a scripted platform: this test compiles the
+// fallback's source itself and stands in for every platform operation it
+// calls, so that each road can be taken and the array's release counted.
+
+#include "DetectCharsetEncoding_mac.cpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+struct PlatformString {
+  std::string text;
+  bool offersDirectPointer = true;
+  bool copySucceeds = true;
+  std::optional<CFIndex> maximumSize; // the text's length unless set
+};
+
+struct PlatformArray {
+  std::vector<const PlatformString*> entries;
+};
+
+namespace {
+
+struct Script {
+  bool givesArray = true;
+  std::vector<std::optional<PlatformString>> languages; // nullopt: a null entry
+  PlatformArray array;
+  std::vector<PlatformString> strings;
+  int releases = 0;
+  std::vector<CFIndex> indicesRead;
+  std::vector<CFIndex> copyBufferSizes;
+};
+
+Script script;
+
+void Prepare(std::vector<std::optional<PlatformString>> languages, bool givesArray = true) {
+  script = Script{};
+  script.givesArray = givesArray;
+  script.strings.reserve(languages.size());
+  for (const auto& language : languages) {
+    if (language)
+      script.strings.push_back(*language);
+    script.array.entries.push_back(language ? &script.strings.back() : nullptr);
+  }
+}
+
+std::string Fallback() {
+  return Tarsel::Core::CharsetEncoding::DetectCharsetEncodingImpl(Tarsel::ioPath("/any/file"), "UTF-8");
+}
+
+PlatformString Tag(std::string text) {
+  PlatformString string;
+  string.text = std::move(text);
+  return string;
+}
+
+} // namespace
+
+extern "C" {
+
+CFArrayRef CFLocaleCopyPreferredLanguages(void) { return script.givesArray ? &script.array : nullptr; }
+CFIndex CFArrayGetCount(CFArrayRef array) { return static_cast<CFIndex>(array->entries.size()); }
+const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index) {
+  script.indicesRead.push_back(index);
+  return array->entries.at(static_cast<std::size_t>(index));
+}
+CFIndex CFStringGetLength(CFStringRef string) { return static_cast<CFIndex>(string->text.size()); }
+const char* CFStringGetCStringPtr(CFStringRef string, CFStringEncoding encoding) {
+  EXPECT_EQ(encoding, kCFStringEncodingASCII);
+  return string->offersDirectPointer ? string->text.c_str() : nullptr;
+}
+CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding) {
+  EXPECT_EQ(encoding, kCFStringEncodingASCII);
+  for (const PlatformString& string : script.strings)
+    if (static_cast<CFIndex>(string.text.size()) == length && string.maximumSize)
+      return *string.maximumSize;
+  return length;
+}
+Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding encoding) {
+  EXPECT_EQ(encoding, kCFStringEncodingASCII);
+  script.copyBufferSizes.push_back(bufferSize);
+  for (CFIndex i = 0; i < bufferSize; ++i)
+    EXPECT_EQ(buffer[i], '\0') << "the buffer is handed over zeroed";
+  if (!string->copySucceeds || static_cast<CFIndex>(string->text.size()) >= bufferSize)
+    return false;
+  string->text.copy(buffer, string->text.size());
+  buffer[string->text.size()] = '\0';
+  return true;
+}
+void CFRelease(CFTypeRef object) {
+  EXPECT_EQ(object, &script.array) << "only the array is released";
+  ++script.releases;
+}
+
+} // extern "C"
+
+TEST(FallbackRoads, NoArrayGivesNothingAndReleasesNothing) {
+  Prepare({}, /*givesArray=*/false);
+  EXPECT_EQ(Fallback(), "");
+  EXPECT_EQ(script.releases, 0);
+}
+
+TEST(FallbackRoads, AnArrayWithoutEntriesIsReleasedOnce) {
+  Prepare({});
+  EXPECT_EQ(Fallback(), "");
+  EXPECT_EQ(script.releases, 1);
+  EXPECT_TRUE(script.indicesRead.empty());
+}
+
+TEST(FallbackRoads, ANullOrEmptyFirstEntryGivesNothing) {
+  Prepare({std::nullopt, Tag("ru")});
+  EXPECT_EQ(Fallback(), "");
+  EXPECT_EQ(script.releases, 1);
+  Prepare({Tag(""), Tag("ru")});
+  EXPECT_EQ(Fallback(), "");
+  EXPECT_EQ(script.releases, 1);
+}
+
+TEST(FallbackRoads, TheDirectPointerIsTakenFirst) {
+  Prepare({Tag("ru-RU")});
+  EXPECT_EQ(Fallback(), "CP1251");
+  EXPECT_EQ(script.releases, 1);
+  EXPECT_TRUE(script.copyBufferSizes.empty());
+}
+
+TEST(FallbackRoads, WithoutADirectPointerTheTagIsCopiedIntoMaximumPlusOneBytes) {
+  PlatformString language = Tag("ja");
+  language.offersDirectPointer = false;
+  language.maximumSize = 6;
+  Prepare({language});
+  EXPECT_EQ(Fallback(), "MS_KANJI");
+  EXPECT_EQ(script.copyBufferSizes, std::vector<CFIndex>{7});
+  EXPECT_EQ(script.releases, 1);
+}
+
+TEST(FallbackRoads, AFailedCopyGivesNothing) {
+  PlatformString language = Tag("ru");
+  language.offersDirectPointer = false;
+  language.copySucceeds = false;
+  Prepare({language});
+  EXPECT_EQ(Fallback(), "");
+  EXPECT_EQ(script.copyBufferSizes.size(), 1u);
+  EXPECT_EQ(script.releases, 1);
+}
+
+TEST(FallbackRoads, AMaximumSizeOfMinusOneLeavesTheTagEmpty) {
+  PlatformString language = Tag("ru");
+  language.offersDirectPointer = false;
+  language.maximumSize = kCFNotFound;
+  Prepare({language});
+  EXPECT_EQ(Fallback(), "");
+  EXPECT_EQ(script.releases, 1);
+}
+
+TEST(FallbackRoads, OnlyTheFirstLanguageIsConsulted) {
+  Prepare({Tag("zh-Hans-CN"), Tag("ru")});
+  EXPECT_EQ(Fallback(), "");
+  EXPECT_EQ(script.indicesRead, std::vector<CFIndex>{0});
+  EXPECT_EQ(script.releases, 1);
+}
+
+TEST(FallbackRoads, NeitherArgumentChangesTheAnswer) {
+  Prepare({Tag("ru-RU")});
+  using Tarsel::Core::CharsetEncoding;
+  EXPECT_EQ(CharsetEncoding::DetectCharsetEncodingImpl(Tarsel::ioPath(""), ""), "CP1251");
+  EXPECT_EQ(CharsetEncoding::DetectCharsetEncodingImpl(Tarsel::ioPath("/etc/passwd"), "KOI8-R"), "CP1251");
+}
+
+TEST(FallbackRoads, EachProducedCodePageHasItsCharsetName) {
+  struct Case {
+    const char* tag;
+    const char* charset;
+  };
+  for (const Case& c : {Case{"hi-IN", ""}, Case{"th", "CP874"}, Case{"ja", "MS_KANJI"}, Case{"zh-CN", "GB18030"},
+                        Case{"ko", "KOREAN"}, Case{"zh-Hant", "BIG-5"}, Case{"cs", "CP1250"}, Case{"ru", "CP1251"},
+                        Case{"en-US", "CP1252"}, Case{"el", "CP1253"}, Case{"tr", "CP1254"}, Case{"he", "CP1255"},
+                        Case{"ar", "CP1256"}, Case{"lt", "CP1257"}, Case{"vi-VN", "CP1258"}, Case{"xx", ""}}) {
+    Prepare({Tag(c.tag)});
+    EXPECT_EQ(Fallback(), c.charset) << c.tag;
+  }
+}
+
+TEST(IconvCharsetTable, NamesEveryCodePageKey) {
+  using Tarsel::Core::FindIconvCharsetEncoding;
+  struct Case {
+    const char* codePage;
+    const char* charset;
+  };
+  for (const Case& c :
+       {Case{"28591", "CP819"},       Case{"28592", "ISO-8859-2"},  Case{"28595", "CYRILLIC"},
+        Case{"28596", "ARABIC"},      Case{"28597", "GREEK"},       Case{"28598", "HEBREW"},
+        Case{"28600", "ISO-8859-10"}, Case{"28606", "ISO-8859-16"}, Case{"20866", "KOI8-R"},
+        Case{"21866", "KOI8-U"},      Case{"850", "CP850"},         Case{"866", "CP866"},
+        Case{"10000", "MAC"},         Case{"936", "GB18030"},       Case{"54936", "GB18030"},
+        Case{"949", "KOREAN"},        Case{"51949", "EUC-KR"},      Case{"52936", "HZ"},
+        Case{"20932", "EUC-JP"},      Case{"50221", "ISO-2022-JP"}, Case{"50225", "ISO-2022-KR"},
+        Case{"1361", "CP1361"},       Case{"943", "CP943"},         Case{"437", "CP437"},
+        Case{"869", "CP869"},         Case{"1125", "CP1125"}})
+    EXPECT_EQ(FindIconvCharsetEncoding(c.codePage), c.charset) << c.codePage;
+}
+
+TEST(IconvCharsetTable, MatchesOnlyTheExactKey) {
+  using Tarsel::Core::FindIconvCharsetEncoding;
+  for (const char* codePage : {"", "0", "CP1251", " 1251", "1251 ", "01251", "1251.0", "12510"})
+    EXPECT_EQ(FindIconvCharsetEncoding(codePage), "") << '"' << codePage << '"';
+}
