@@ -1,0 +1,281 @@
+#include <CharsetRecode/CharsetEncoding.h>
+
+#include <iconv.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <optional>
+#include <random>
+#include <string>
+
+#include <Tarsel/Exception.h>
+#include <boost/exception/get_error_info.hpp>
+#include <boost/exception_ptr.hpp>
+#include <gtest/gtest.h>
+#include <utf8.h>
+
+#include "../support/TestFiles.h"
+
+using Tarsel::ioPath;
+using Tarsel::Core::CharsetEncoding;
+using Tarsel::Core::IOException;
+using testing_support::Bytes;
+using testing_support::Hex;
+using testing_support::ReadFile;
+using testing_support::TemporaryDirectory;
+
+namespace {
+
+constexpr const char* kFunction =
+    "static void Tarsel::Core::CharsetEncoding::Utf8FromUtf16(const Tarsel::ioPath &, const Tarsel::ioPath &)";
+
+struct Outcome {
+  std::string output;
+  std::optional<std::uint16_t> invalidUnit; // set when the conversion threw invalid_utf16
+};
+
+Outcome Convert(const TemporaryDirectory& directory, const std::string& input) {
+  const std::string in = directory.Write("in", input);
+  const std::string out = directory / "out";
+  Outcome outcome;
+  try {
+    CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath(out));
+  } catch (const utf8::invalid_utf16& error) {
+    outcome.invalidUnit = error.utf16_word();
+  }
+  outcome.output = ReadFile(out).value_or("<no output file>");
+  return outcome;
+}
+
+std::string Units(std::size_t count, const std::string& unit) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i)
+    bytes += unit;
+  return bytes;
+}
+
+// glibc's own decoder, as a second opinion on valid input.
+std::string IconvUtf16LeToUtf8(const std::string& input) {
+  const iconv_t converter = ::iconv_open("UTF-8", "UTF-16LE");
+  std::string output(input.size() * 2 + 16, '\0');
+  char* from = const_cast<char*>(input.data());
+  std::size_t fromLeft = input.size();
+  char* to = output.data();
+  std::size_t toLeft = output.size();
+  const std::size_t result = ::iconv(converter, &from, &fromLeft, &to, &toLeft);
+  ::iconv_close(converter);
+  EXPECT_NE(result, static_cast<std::size_t>(-1));
+  output.resize(output.size() - toLeft);
+  return output;
+}
+
+template <class Action>
+IOException CaughtIOException(Action action) {
+  try {
+    action();
+  } catch (const IOException& exception) {
+    return exception;
+  }
+  ADD_FAILURE() << "no IOException was thrown";
+  return {};
+}
+
+} // namespace
+
+TEST(Utf8FromUtf16, ConvertsEachByteLevelCase) {
+  struct Case {
+    const char* input;
+    const char* output;
+    std::optional<std::uint16_t> invalidUnit;
+  };
+  const Case cases[] = {
+      {"", "EF BB BF", {}},
+      {"FF FE", "EF BB BF", {}},
+      {"FE FF", "EF BB BF", {}},
+      {"41", "EF BB BF", {}},
+      {"FF FE 41 00 42 00", "EF BB BF 41 42", {}},
+      {"41 00 42 00", "EF BB BF 41 42", {}},
+      {"FF FE 41 00 42", "EF BB BF 41", {}},                  // the odd last byte carries no unit
+      {"FF FE FF FE 41 00", "EF BB BF EF BB BF 41", {}},      // a second mark is U+FEFF
+      {"FF FE 00 00", "EF BB BF 00", {}},                     // U+0000
+      {"FF FE FE FF", "EF BB BF EF BF BE", {}},               // U+FFFE
+      {"FF FE FF FF", "EF BB BF EF BF BF", {}},               // U+FFFF
+      {"FF FE E9 00 3A 04 2C 67", "EF BB BF C3 A9 D0 BA E6 9C AC", {}},
+      {"FF FE 3D D8 00 DE", "EF BB BF F0 9F 98 80", {}},      // a surrogate pair
+      {"00 41", "EF BB BF E4 84 80", {}},                     // no mark: low byte first
+      {"FF FE 00 DC", "EF BB BF", 0xDC00},                    // a lone trail surrogate
+      // A lead surrogate at the end: what came before it was written while
+      // the lead waited for a trail unit that never came.
+      {"FF FE 41 00 3D D8", "EF BB BF 41", 0xD83D},
+      {"FF FE 41 00 3D D8 42", "EF BB BF 41", 0xD83D}, // ... with an odd byte after it
+      {"FF FE 41 00 00 DC", "EF BB BF", 0xDC00},              // the chunk is not written at all
+      {"FF FE 3D D8 41 00", "EF BB BF", 0x0041},              // a lead before a non-trail unit
+      {"FF FE 3D D8 3D D8 00 DE", "EF BB BF", 0xD83D},        // a lead before another lead
+      // Big-endian after its mark.
+      {"FE FF 00 41 00 42", "EF BB BF 41 42", {}},
+      {"FE FF 00 E9 04 3A 67 2C", "EF BB BF C3 A9 D0 BA E6 9C AC", {}},
+      {"FE FF D8 3D DE 00", "EF BB BF F0 9F 98 80", {}},
+      {"FE FF FE FF 00 41", "EF BB BF EF BB BF 41", {}},
+      {"FE FF 00 41 00", "EF BB BF 41", {}},
+      {"FE FF DC 00", "EF BB BF", 0xDC00},
+      {"FE FF 00 41 D8 3D", "EF BB BF 41", 0xD83D},
+      {"FE FF D8 3D 00 41", "EF BB BF", 0x0041},
+  };
+  const TemporaryDirectory directory;
+  for (const Case& c : cases) {
+    const Outcome outcome = Convert(directory, Bytes(c.input));
+    EXPECT_EQ(Hex(outcome.output), Hex(Bytes(c.output))) << "input " << c.input;
+    EXPECT_EQ(outcome.invalidUnit, c.invalidUnit) << "input " << c.input;
+  }
+}
+
+TEST(Utf8FromUtf16, JoinsASurrogatePairAcrossTheChunkBoundary) {
+  const TemporaryDirectory directory;
+  const std::string a = std::string("A") + '\0';
+  const std::string pair = Bytes("3D D8 00 DE");
+  const std::string expected = Bytes("EF BB BF") + std::string(2047, 'A') + Bytes("F0 9F 98 80") + "A";
+  // After a mark the first chunk holds bytes 2 to 4097: the lead unit is its last.
+  EXPECT_EQ(Hex(Convert(directory, Bytes("FF FE") + Units(2047, a) + pair + a).output), Hex(expected));
+  // Without one the first chunk holds bytes 0 to 4095.
+  EXPECT_EQ(Hex(Convert(directory, Units(2047, a) + pair + a).output), Hex(expected));
+  // A lead that ends the first chunk and the file is still reported as such.
+  const Outcome cut = Convert(directory, Bytes("FF FE") + Units(2047, a) + Bytes("3D D8"));
+  EXPECT_EQ(cut.invalidUnit, std::optional<std::uint16_t>(0xD83D));
+  EXPECT_EQ(cut.output, Bytes("EF BB BF") + std::string(2047, 'A'));
+  // And one followed by no trail unit in the next chunk names that unit.
+  const Outcome broken = Convert(directory, Bytes("FF FE") + Units(2047, a) + Bytes("3D D8") + a);
+  EXPECT_EQ(broken.invalidUnit, std::optional<std::uint16_t>(0x0041));
+}
+
+TEST(Utf8FromUtf16, AgreesWithIconvOnLongRandomText) {
+  std::mt19937 random(20261222);
+  // Mostly ASCII, some Latin, Cyrillic and CJK, and pairs beyond the BMP.
+  std::uniform_int_distribution<int> kind(0, 9);
+  std::string input;
+  while (input.size() < 300 * 1024) {
+    const int k = kind(random);
+    std::uint32_t unit = k < 5 ? 0x20 + random() % 0x5F : k < 7 ? 0xA0 + random() % 0x500 : k < 9 ? 0x4E00 + random() % 0x5000 : 0;
+    if (unit != 0) {
+      input += static_cast<char>(unit & 0xFF);
+      input += static_cast<char>(unit >> 8);
+    } else {
+      const std::uint32_t cp = 0x10000 + random() % 0xFFFFF;
+      const std::uint32_t lead = 0xD800 + ((cp - 0x10000) >> 10), trail = 0xDC00 + ((cp - 0x10000) & 0x3FF);
+      for (std::uint32_t u : {lead, trail}) {
+        input += static_cast<char>(u & 0xFF);
+        input += static_cast<char>(u >> 8);
+      }
+    }
+  }
+  const TemporaryDirectory directory;
+  const Outcome outcome = Convert(directory, input);
+  ASSERT_FALSE(outcome.invalidUnit);
+  EXPECT_TRUE(outcome.output == Bytes("EF BB BF") + IconvUtf16LeToUtf8(input)) << "the conversions differ";
+}
+
+TEST(Utf8FromUtf16, AFailedMarkWriteThrowsFromTheMarkSite) {
+  const TemporaryDirectory directory;
+  // Invalid input: had it been read, the decoder would have thrown first.
+  const std::string in = directory.Write("in", Bytes("FF FE 00 DC"));
+  const IOException exception =
+      CaughtIOException([&] { CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath("/dev/full")); });
+  EXPECT_EQ(*boost::get_error_info<Tarsel::ErrorDescription>(exception), "Write '/dev/full' failed");
+  EXPECT_NE(boost::get_error_info<Tarsel::ErrorCallStack>(exception), nullptr);
+  EXPECT_STREQ(*boost::get_error_info<boost::throw_function>(exception), kFunction);
+  EXPECT_NE(std::string(*boost::get_error_info<boost::throw_file>(exception)).find("DetectCharsetEncoding.cpp"),
+            std::string::npos);
+  EXPECT_GT(*boost::get_error_info<boost::throw_line>(exception), 0);
+}
+
+TEST(Utf8FromUtf16, AFileSizeLimitThrowsFromTheChunkSiteAndKeepsWhatWasWritten) {
+  const TemporaryDirectory directory;
+  const std::string a = std::string("A") + '\0';
+  const std::string in = directory.Write("in", Units(3 * 2048, a)); // three chunks of 2048 output bytes
+  const std::string out = directory / "out";
+  constexpr rlim_t kLimit = 3 + 2 * 2048 + 100;
+
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kLimit, kLimit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string line = "none";
+    try {
+      CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath(out));
+    } catch (const IOException& exception) {
+      line = std::to_string(*boost::get_error_info<boost::throw_line>(exception)) + " " +
+             *boost::get_error_info<Tarsel::ErrorDescription>(exception);
+    }
+    const bool written = ::write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(report[1]);
+  char buffer[256];
+  const ssize_t got = ::read(report[0], buffer, sizeof buffer);
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_GT(got, 0);
+  const std::string reported(buffer, static_cast<std::size_t>(got));
+
+  // The mark site's line, for comparison.
+  const IOException markFailure =
+      CaughtIOException([&] { CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath("/dev/full")); });
+  const int markLine = *boost::get_error_info<boost::throw_line>(markFailure);
+  ASSERT_NE(reported, "none") << "the conversion did not fail";
+  EXPECT_NE(std::stoi(reported), markLine) << reported;
+  EXPECT_NE(reported.find("Write '" + out + "' failed"), std::string::npos) << reported;
+
+  const std::string full = Bytes("EF BB BF") + std::string(3 * 2048, 'A');
+  const std::string kept = ReadFile(out).value();
+  EXPECT_GE(kept.size(), 3u + 2 * 2048) << "a chunk written before the failing one was lost";
+  EXPECT_EQ(kept, full.substr(0, kept.size()));
+}
+
+TEST(Utf8FromUtf16, AnInputThatCannotBeOpenedCreatesNoOutput) {
+  const TemporaryDirectory directory;
+  EXPECT_THROW(CharsetEncoding::Utf8FromUtf16(ioPath(directory / "missing"), ioPath(directory / "out")), IOException);
+  EXPECT_FALSE(ReadFile(directory / "out"));
+}
+
+TEST(Utf8FromUtf16, RefusesToConvertAFileOntoItself) {
+  const TemporaryDirectory directory;
+  const std::string content = Bytes("FF FE 41 00 42 00");
+  const std::string path = directory.Write("text", content);
+  ASSERT_EQ(::symlink(path.c_str(), (directory / "link").c_str()), 0);
+  for (const std::string& out : {path, directory / "link", directory.path() + "/./text"}) {
+    const IOException exception = CaughtIOException([&] { CharsetEncoding::Utf8FromUtf16(ioPath(path), ioPath(out)); });
+    const std::string* description = boost::get_error_info<Tarsel::ErrorDescription>(exception);
+    ASSERT_NE(description, nullptr);
+    EXPECT_NE(description->find(path), std::string::npos) << *description;
+    EXPECT_EQ(ReadFile(path), content) << "converting onto " << out << " touched the input";
+  }
+}
+
+TEST(Utf8FromUtf16, ItsExceptionSurvivesAnExceptionPtr) {
+  const TemporaryDirectory directory;
+  const std::string in = directory.Write("in", Bytes("FF FE 41 00"));
+  boost::exception_ptr captured;
+  try {
+    CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath("/dev/full"));
+  } catch (...) {
+    captured = boost::current_exception();
+  }
+  ASSERT_TRUE(captured);
+  try {
+    boost::rethrow_exception(captured);
+  } catch (const IOException& exception) {
+    EXPECT_EQ(*boost::get_error_info<Tarsel::ErrorDescription>(exception), "Write '/dev/full' failed");
+    EXPECT_NE(boost::get_error_info<Tarsel::ErrorCallStack>(exception), nullptr);
+    EXPECT_STREQ(*boost::get_error_info<boost::throw_function>(exception), kFunction);
+    return;
+  } catch (...) {
+  }
+  ADD_FAILURE() << "the rethrown exception is no IOException";
+}
