@@ -73,6 +73,20 @@ std::string DefaultLocaleName() {
   }
 }
 
+std::uint16_t UnitAt(const unsigned char* bytes, std::size_t index, detail::ByteOrder order) {
+  const unsigned char* unit = bytes + 2 * index;
+  return static_cast<std::uint16_t>(order == detail::ByteOrder::LittleEndian ? unit[0] | unit[1] << 8
+                                                                             : unit[0] << 8 | unit[1]);
+}
+
+// A lead surrogate that ends a read waits for its trail unit in the next
+// one, unless a lead stands before it: that pair is invalid already, and the
+// decoder must see both to name the unit that breaks it.
+bool HoldsBackLastUnit(const unsigned char* bytes, std::size_t units, detail::ByteOrder order) {
+  return units != 0 && detail::IsLeadSurrogate(UnitAt(bytes, units - 1, order)) &&
+         (units == 1 || !detail::IsLeadSurrogate(UnitAt(bytes, units - 2, order)));
+}
+
 } // namespace
 
 std::string CharsetEncoding::CheckForUnicode(const ioPath& path) {
@@ -152,12 +166,8 @@ void CharsetEncoding::Utf8FromUtf16(const ioPath& in, const ioPath& out) {
     const std::uint64_t delivered = input->Read(buffer.get() + carry, kChunk);
     const std::size_t bytes = carry + static_cast<std::size_t>(delivered);
     std::size_t units = bytes / 2;
-    if (delivered != 0 && units != 0) {
-      const unsigned char* last = buffer.get() + 2 * (units - 1);
-      const auto lastUnit = order == ByteOrder::LittleEndian ? last[0] | last[1] << 8 : last[0] << 8 | last[1];
-      if (detail::IsLeadSurrogate(static_cast<std::uint16_t>(lastUnit)))
-        --units;
-    }
+    if (delivered != 0 && HoldsBackLastUnit(buffer.get(), units, order))
+      --units;
     if (delivered == 0 && units == 0)
       break; // the input is done, and a lone odd byte carries no unit
 

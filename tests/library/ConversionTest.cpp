@@ -147,6 +147,11 @@ TEST(Utf8FromUtf16, JoinsASurrogatePairAcrossTheChunkBoundary) {
   // And one followed by no trail unit in the next chunk names that unit.
   const Outcome broken = Convert(directory, Bytes("FF FE") + Units(2047, a) + Bytes("3D D8") + a);
   EXPECT_EQ(broken.invalidUnit, std::optional<std::uint16_t>(0x0041));
+  EXPECT_EQ(broken.output, Bytes("EF BB BF") + std::string(2047, 'A'));
+  // Two leads that end a chunk: the second is the unit that breaks the first.
+  const Outcome leads = Convert(directory, Bytes("FF FE") + Units(2046, a) + Bytes("00 D8 FF DB 00 DC"));
+  EXPECT_EQ(leads.invalidUnit, std::optional<std::uint16_t>(0xDBFF));
+  EXPECT_EQ(leads.output, Bytes("EF BB BF"));
 }
 
 TEST(Utf8FromUtf16, AgreesWithIconvOnLongRandomText) {
