@@ -1,0 +1,12 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace charset_recode {
+
+// What went wrong, in one line: the description an exception of the library
+// carries, or what() for any other.
+std::string FailureText(const std::exception& failure);
+
+} // namespace charset_recode
