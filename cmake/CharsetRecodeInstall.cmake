@@ -22,5 +22,8 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/CharsetRecodeConfigVersion.cmake
   DESTINATION ${CHARSETRECODE_CMAKE_DIR})
 
+# Relative to where the file lies, so that any --prefix given at install works.
+file(RELATIVE_PATH CHARSETRECODE_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" CHARSETRECODE_PC_TO_PREFIX "${CHARSETRECODE_PC_TO_PREFIX}")
 configure_file(cmake/charsetrecode.pc.in ${CMAKE_CURRENT_BINARY_DIR}/charsetrecode.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/charsetrecode.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

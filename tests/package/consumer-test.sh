@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix, builds a host program against
+# the installed package with find_package and with pkg-config alone, and
+# runs both.
+#   consumer-test.sh BUILD-DIR
+set -euo pipefail
+build=$1
+here="$(cd "$(dirname "$0")" && pwd)"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix="$scratch/prefix"
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+libdir=$(dirname "$(find "$prefix" -name 'libCharsetRecode.so' | head -1)")
+
+for library in libCharsetRecode libTarsel.io libCoreInt; do
+  soname=$(readelf -d "$libdir/$library.so" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')
+  [ "$soname" = "$library.so.1" ] || { echo "FAIL $library has the SONAME '$soname'"; exit 1; }
+  [ -L "$libdir/$library.so" ] && [ -f "$libdir/$library.so.1.0.0" ] ||
+    { echo "FAIL $library is not installed with its version"; exit 1; }
+done
+[ -x "$prefix/bin/charset-recode" ] || { echo "FAIL the tool is not installed"; exit 1; }
+"$prefix/bin/charset-recode" codepage ru >/dev/null || { echo "FAIL the installed tool does not run"; exit 1; }
+
+cmake -S "$here/consumer" -B "$scratch/with-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$scratch/with-cmake" >/dev/null
+mkdir "$scratch/files-cmake"
+"$scratch/with-cmake/host" "$scratch/files-cmake"
+
+flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs charsetrecode)
+# shellcheck disable=SC2086
+c++ -std=c++17 -o "$scratch/with-pkg-config" "$here/consumer/host.cpp" $flags
+mkdir "$scratch/files-pkg-config"
+LD_LIBRARY_PATH="$libdir" "$scratch/with-pkg-config" "$scratch/files-pkg-config"
+echo "package: consumer built with find_package and with pkg-config, both passed"

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# What the shared libraries export: the whole public interface and the type
+# information handlers need across the boundary, and nothing internal.
+#   exported-symbols-test.sh libCharsetRecode.so libCoreInt.so libTarsel.io.so
+set -uo pipefail
+library=$(nm -D --defined-only "$1" | c++filt)
+core=$(nm -D --defined-only "$2" | c++filt)
+io=$(nm -D --defined-only "$3" | c++filt)
+failures=0
+
+require() { # TEXT-OF-SYMBOLS WHAT...
+  local symbols=$1
+  shift
+  for name in "$@"; do
+    grep -qF -- "$name" <<<"$symbols" || { echo "FAIL not exported: $name"; failures=$((failures + 1)); }
+  done
+}
+
+require "$library" \
+  "T Tarsel::Core::CharsetEncoding::CheckForUnicode" \
+  "T Tarsel::Core::CharsetEncoding::DetectCharsetEncoding[" \
+  "T Tarsel::Core::CharsetEncoding::DetectStringCharsetEncoding" \
+  "T Tarsel::Core::CharsetEncoding::DetectCharsetEncodingImpl" \
+  "T Tarsel::Core::CharsetEncoding::Utf8FromUtf16" \
+  "T Tarsel::Core::GetDefaultWindowsCodePageForISOLanguage" \
+  "Tarsel::Core::CharsetEncoding::UTF8[" "Tarsel::Core::CharsetEncoding::UTF16_BE[" \
+  "Tarsel::Core::CharsetEncoding::UTF16_LE[" "Tarsel::Core::CharsetEncoding::UTF32_BE[" \
+  "Tarsel::Core::CharsetEncoding::UTF32_LE[" "R Tarsel::Core::CharsetEncoding::UTF8_BOM" \
+  "R Tarsel::Core::CharsetEncoding::UTF16_BE_BOM" "R Tarsel::Core::CharsetEncoding::UTF16_LE_BOM" \
+  "R Tarsel::Core::CharsetEncoding::UTF32_BE_BOM" "R Tarsel::Core::CharsetEncoding::UTF32_LE_BOM"
+
+require "$core" \
+  "typeinfo for Tarsel::Exception" \
+  "typeinfo for Tarsel::Core::CoreException" \
+  "typeinfo for Tarsel::Core::IOException" \
+  "typeinfo for boost::exception_detail::clone_impl<Tarsel::Core::IOException>" \
+  "typeinfo for boost::error_info<Tarsel::TagDescription, std::__cxx11::basic_string<char" \
+  "typeinfo for boost::error_info<Tarsel::TagCallStack, std::__cxx11::basic_string<char" \
+  "T Tarsel::GetCallStack" "T Tarsel::intrusive_ptr_add_ref" "T Tarsel::intrusive_ptr_release" \
+  "T Tarsel::ioPath::utf8string"
+
+require "$io" \
+  "T Tarsel::Core::DataInputFile::Create" "T Tarsel::Core::DataInputFile::Read" \
+  "T Tarsel::Core::DataInputFile::Seek" "T Tarsel::Core::DataOutputFile::Create" \
+  "T Tarsel::Core::DataOutputFile::Write" "T Tarsel::Core::IsSameFile"
+
+# Nothing of the library's insides: the tables, the helpers, the platform
+# layer linked into it, the decoder.
+internal=$(grep -E 'FindIconvCharsetEncoding|mapLCIDToCodePage|codesetToEncoding|::items|::values|ThrowConversionFailure|WriteFailed|DefaultLocaleName|HoldsBackLastUnit|UnitAt|Utf16ToUtf8|UnitIterator|LocaleCodeset|AsciiLanguageTag|Platform::|PlatformArray|PlatformString|CFLocale|CFArray|CFString|CFRelease|DetectorDelete|anonymous namespace' <<<"$library$'\n'$core$'\n'$io")
+if [ -n "$internal" ]; then
+  echo "FAIL exported internal names:"
+  echo "$internal"
+  failures=$((failures + 1))
+fi
+internalIo=$(grep -E 'ThrowSystemError|OpenForReading' <<<"$io")
+[ -z "$internalIo" ] || { echo "FAIL exported internal names: $internalIo"; failures=$((failures + 1)); }
+
+echo "symbols: $([ $failures -eq 0 ] && echo "all checks passed" || echo "$failures failed")"
+[ $failures -eq 0 ]
