@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstdio>
 #include <iostream>
@@ -58,15 +60,20 @@ int Report(const std::vector<std::string>& arguments, const std::vector<Answer>&
 int Detect(const std::vector<std::string>& files, unsigned threads) {
   std::vector<Answer> answers(files.size());
   std::atomic<std::size_t> next{0};
-  auto work = [&] {
+  auto work = [&](bool helper) {
+    // Threads of one process share one table of open files, and the kernel
+    // serialises every open and close on its lock: a helper takes a table of
+    // its own, and the files it opens are closed before it ends.
+    if (helper)
+      ::unshare(CLONE_FILES);
     for (std::size_t i; (i = next.fetch_add(1)) < files.size();)
       answers[i] = Ask([&] { return CharsetEncoding::DetectCharsetEncoding(ioPath(files[i])); });
   };
   const unsigned count = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(files.size())));
   std::vector<std::thread> workers;
   for (unsigned t = 1; t < count; ++t)
-    workers.emplace_back(work);
-  work();
+    workers.emplace_back(work, true);
+  work(false);
   for (std::thread& worker : workers)
     worker.join();
   return Report(files, answers, "unknown");
