@@ -15,12 +15,14 @@
 #include <boost/exception/get_error_info.hpp>
 #include <gtest/gtest.h>
 
+#include "../support/CaughtException.h"
 #include "../support/TestFiles.h"
 
 using Tarsel::ioPath;
 using Tarsel::Core::DataInputFile;
 using Tarsel::Core::DataOutputFile;
 using Tarsel::Core::IOException;
+using testing_support::CaughtIOException;
 using testing_support::ReadFile;
 using testing_support::TemporaryDirectory;
 
@@ -39,18 +41,6 @@ std::string ReadAll(DataInputFile& file, std::uint64_t step) {
   while (const std::uint64_t got = file.Read(buffer.data(), step))
     content.append(buffer, 0, got);
   return content;
-}
-
-// The IOException that `action` throws, for a look at what it carries.
-template <class Action>
-IOException CaughtIOException(Action action) {
-  try {
-    action();
-  } catch (const IOException& exception) {
-    return exception;
-  }
-  ADD_FAILURE() << "no IOException was thrown";
-  return {};
 }
 
 } // namespace

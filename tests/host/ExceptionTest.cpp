@@ -9,8 +9,9 @@
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/exception/get_error_info.hpp>
-#include <boost/exception_ptr.hpp>
 #include <gtest/gtest.h>
+
+#include "../support/CaughtException.h"
 
 using Tarsel::Core::CoreException;
 using Tarsel::Core::IOException;
@@ -98,22 +99,10 @@ TEST(IOException, AFreshOneCarriesNothing) {
 }
 
 TEST(IOException, SurvivesAnExceptionPtrWithTypeAndValues) {
-  boost::exception_ptr captured;
-  try {
-    ThrowDescribed();
-  } catch (...) {
-    captured = boost::current_exception();
-  }
-  ASSERT_TRUE(captured);
-  try {
-    boost::rethrow_exception(captured);
-  } catch (const IOException& exception) {
-    EXPECT_EQ(*boost::get_error_info<Tarsel::ErrorDescription>(exception), "Write '/tmp/out.txt' failed");
-    EXPECT_NE(boost::get_error_info<Tarsel::ErrorCallStack>(exception), nullptr);
-    return;
-  } catch (...) {
-  }
-  ADD_FAILURE() << "the rethrown exception is no IOException";
+  const IOException exception = testing_support::CaughtThroughExceptionPtr(ThrowDescribed);
+  EXPECT_EQ(*boost::get_error_info<Tarsel::ErrorDescription>(exception), "Write '/tmp/out.txt' failed");
+  EXPECT_NE(boost::get_error_info<Tarsel::ErrorCallStack>(exception), nullptr);
+  EXPECT_EQ(*boost::get_error_info<boost::throw_line>(exception), kThrowLine);
 }
 
 TEST(CallStack, ListsOneFrameALine) {

@@ -12,16 +12,18 @@
 
 #include <Tarsel/Exception.h>
 #include <boost/exception/get_error_info.hpp>
-#include <boost/exception_ptr.hpp>
 #include <gtest/gtest.h>
 #include <utf8.h>
 
+#include "../support/CaughtException.h"
 #include "../support/TestFiles.h"
 
 using Tarsel::ioPath;
 using Tarsel::Core::CharsetEncoding;
 using Tarsel::Core::IOException;
 using testing_support::Bytes;
+using testing_support::CaughtIOException;
+using testing_support::CaughtThroughExceptionPtr;
 using testing_support::Hex;
 using testing_support::ReadFile;
 using testing_support::TemporaryDirectory;
@@ -69,17 +71,6 @@ std::string IconvUtf16LeToUtf8(const std::string& input) {
   EXPECT_NE(result, static_cast<std::size_t>(-1));
   output.resize(output.size() - toLeft);
   return output;
-}
-
-template <class Action>
-IOException CaughtIOException(Action action) {
-  try {
-    action();
-  } catch (const IOException& exception) {
-    return exception;
-  }
-  ADD_FAILURE() << "no IOException was thrown";
-  return {};
 }
 
 } // namespace
@@ -266,21 +257,9 @@ TEST(Utf8FromUtf16, RefusesToConvertAFileOntoItself) {
 TEST(Utf8FromUtf16, ItsExceptionSurvivesAnExceptionPtr) {
   const TemporaryDirectory directory;
   const std::string in = directory.Write("in", Bytes("FF FE 41 00"));
-  boost::exception_ptr captured;
-  try {
-    CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath("/dev/full"));
-  } catch (...) {
-    captured = boost::current_exception();
-  }
-  ASSERT_TRUE(captured);
-  try {
-    boost::rethrow_exception(captured);
-  } catch (const IOException& exception) {
-    EXPECT_EQ(*boost::get_error_info<Tarsel::ErrorDescription>(exception), "Write '/dev/full' failed");
-    EXPECT_NE(boost::get_error_info<Tarsel::ErrorCallStack>(exception), nullptr);
-    EXPECT_STREQ(*boost::get_error_info<boost::throw_function>(exception), kFunction);
-    return;
-  } catch (...) {
-  }
-  ADD_FAILURE() << "the rethrown exception is no IOException";
+  const IOException exception =
+      CaughtThroughExceptionPtr([&] { CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath("/dev/full")); });
+  EXPECT_EQ(*boost::get_error_info<Tarsel::ErrorDescription>(exception), "Write '/dev/full' failed");
+  EXPECT_NE(boost::get_error_info<Tarsel::ErrorCallStack>(exception), nullptr);
+  EXPECT_STREQ(*boost::get_error_info<boost::throw_function>(exception), kFunction);
 }
