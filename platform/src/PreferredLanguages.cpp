@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace Platform {
 
@@ -9,9 +10,11 @@ namespace {
 
 bool IsEmpty(const char* value) { return value == nullptr || *value == '\0'; }
 
-void AddTag(std::vector<std::string>& tags, const std::string& entry) {
+// The environment is outside input and may hold a great many entries: the
+// tags already taken are looked up in a set, not in the list.
+void AddTag(std::vector<std::string>& tags, std::unordered_set<std::string>& taken, const std::string& entry) {
   std::string tag = LanguageTagFromEntry(entry);
-  if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end())
+  if (!tag.empty() && taken.insert(tag).second)
     tags.push_back(std::move(tag));
 }
 
@@ -57,18 +60,19 @@ std::string LanguageTagFromEntry(const std::string& entry) {
 
 std::vector<std::string> PreferredLanguageTags(const LanguageEnvironment& environment) {
   std::vector<std::string> tags;
+  std::unordered_set<std::string> taken;
   if (!IsEmpty(environment.language)) {
     const std::string list = environment.language;
     std::size_t start = 0;
     while (start <= list.size()) {
       const std::size_t end = std::min(list.find(':', start), list.size());
-      AddTag(tags, list.substr(start, end - start));
+      AddTag(tags, taken, list.substr(start, end - start));
       start = end + 1;
     }
   }
   for (const char* value : {environment.lcAll, environment.lcMessages, environment.lang}) {
     if (!IsEmpty(value)) {
-      AddTag(tags, value);
+      AddTag(tags, taken, value);
       break;
     }
   }

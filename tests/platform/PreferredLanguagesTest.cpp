@@ -86,3 +86,15 @@ TEST(PreferredLanguagesArray, OffersAsciiOnlyForAsciiStrings) {
   EXPECT_STREQ(buffer, "de");
   CFRelease(array);
 }
+
+TEST(PreferredLanguages, ReadsAVeryLongListInTime) {
+  // As long as the environment can be; a list compared with itself entry
+  // by entry would not end in any useful time.
+  std::string language;
+  for (int i = 0; i < 200000; ++i)
+    language += "l" + std::to_string(i) + ":";
+  const Tags tags = PreferredLanguageTags({language.c_str(), nullptr, nullptr, "de_DE"});
+  ASSERT_EQ(tags.size(), 200001u);
+  EXPECT_EQ(tags.front(), "l0");
+  EXPECT_EQ(tags.back(), "de-DE");
+}
