@@ -64,8 +64,12 @@ int Detect(const std::vector<std::string>& files, unsigned threads) {
     // Threads of one process share one table of open files, and the kernel
     // serialises every open and close on its lock: a helper takes a table of
     // its own, and the files it opens are closed before it ends.
+#if defined(__linux__)
     if (helper)
       ::unshare(CLONE_FILES);
+#else
+    (void)helper;
+#endif
     for (std::size_t i; (i = next.fetch_add(1)) < files.size();)
       answers[i] = Ask([&] { return CharsetEncoding::DetectCharsetEncoding(ioPath(files[i])); });
   };
