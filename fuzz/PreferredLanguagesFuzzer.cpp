@@ -83,10 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::Mismatch("the tags differ from the model's");
 
   // The same through the platform operations, as the fallback sees them.
-  ::setenv("LANGUAGE", values[0].c_str(), 1);
-  ::setenv("LC_ALL", values[1].c_str(), 1);
-  ::setenv("LC_MESSAGES", values[2].c_str(), 1);
-  ::setenv("LANG", values[3].c_str(), 1);
+  // putenv with strings of our own: setenv keeps every value it was ever
+  // given, and millions of inputs would exhaust the memory limit.
+  static std::string assignments[4];
+  static const char* const names[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+  for (std::size_t n = 0; n < 4; ++n) {
+    assignments[n] = std::string(names[n]) + "=" + values[n];
+    ::putenv(assignments[n].data());
+  }
   const CFArrayRef array = CFLocaleCopyPreferredLanguages();
   if (CFArrayGetCount(array) != static_cast<CFIndex>(tags.size()))
     fuzzing::Mismatch("the array's count differs");
