@@ -7,6 +7,10 @@
 
 #include <utf8.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Tarsel::Core::detail {
 
 enum class ByteOrder { LittleEndian, BigEndian };
@@ -46,7 +50,7 @@ private:
 
 inline bool IsLeadSurrogate(std::uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
-// Most text is mostly ASCII: copy runs of ASCII units four at a time, and
+// Most text is mostly ASCII: copy runs of ASCII units eight or four at a time, and
 // hand every other run to utfcpp, which validates it and throws
 // utf8::invalid_utf16 with the offending unit. `out` must have room for
 // three bytes a unit. Returns the end of what was written.
@@ -59,6 +63,20 @@ char* Utf16ToUtf8(const unsigned char* bytes, std::size_t units, char* out) {
 
   std::size_t at = 0;
   while (at < units) {
+#if defined(__SSE2__)
+    // Eight units at a time: ASCII when no unit has a bit above 0x7F.
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    while (at + 8 <= units) {
+      __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * at));
+      if (Order == ByteOrder::BigEndian)
+        eight = _mm_or_si128(_mm_slli_epi16(eight, 8), _mm_srli_epi16(eight, 8));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, nonAscii), _mm_setzero_si128())) != 0xFFFF)
+        break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(eight, eight));
+      out += 8;
+      at += 8;
+    }
+#endif
     while (at + 4 <= units) {
       std::uint64_t word;
       std::memcpy(&word, bytes + 2 * at, sizeof word);
