@@ -56,6 +56,13 @@ PlatformString Tag(std::string text) {
   return string;
 }
 
+// A language that the platform hands over only as a copy.
+PlatformString CopiedOnly(std::string text) {
+  PlatformString string = Tag(std::move(text));
+  string.offersDirectPointer = false;
+  return string;
+}
+
 } // namespace
 
 extern "C" {
@@ -126,8 +133,7 @@ TEST(FallbackRoads, TheDirectPointerIsTakenFirst) {
 }
 
 TEST(FallbackRoads, WithoutADirectPointerTheTagIsCopiedIntoMaximumPlusOneBytes) {
-  PlatformString language = Tag("ja");
-  language.offersDirectPointer = false;
+  PlatformString language = CopiedOnly("ja");
   language.maximumSize = 6;
   Prepare({language});
   EXPECT_EQ(Fallback(), "MS_KANJI");
@@ -136,8 +142,7 @@ TEST(FallbackRoads, WithoutADirectPointerTheTagIsCopiedIntoMaximumPlusOneBytes) 
 }
 
 TEST(FallbackRoads, AFailedCopyGivesNothing) {
-  PlatformString language = Tag("ru");
-  language.offersDirectPointer = false;
+  PlatformString language = CopiedOnly("ru");
   language.copySucceeds = false;
   Prepare({language});
   EXPECT_EQ(Fallback(), "");
@@ -146,11 +151,11 @@ TEST(FallbackRoads, AFailedCopyGivesNothing) {
 }
 
 TEST(FallbackRoads, AMaximumSizeOfMinusOneLeavesTheTagEmpty) {
-  PlatformString language = Tag("ru");
-  language.offersDirectPointer = false;
+  PlatformString language = CopiedOnly("ru");
   language.maximumSize = kCFNotFound;
   Prepare({language});
   EXPECT_EQ(Fallback(), "");
+  EXPECT_TRUE(script.copyBufferSizes.empty()) << "a buffer of no bytes was handed over";
   EXPECT_EQ(script.releases, 1);
 }
 
