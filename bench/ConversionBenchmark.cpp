@@ -24,7 +24,7 @@ extern char** environ;
 namespace {
 
 constexpr std::size_t kMiB = 1024 * 1024;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 struct Script {
   const char* name;
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
        }},
   };
 
-  std::printf("%-32s %10s %10s %10s %8s\n", "input (64 MiB)", "ours s", "iconv s", "MiB/s", "ratio");
+  std::printf("%-32s %10s %10s %10s %8s\n", "input (64 MiB, best of 5)", "ours s", "iconv s", "MiB/s", "ratio");
   bool agree = true;
   double worst = 1e9;
   for (const Script& script : scripts) {
