@@ -14,6 +14,14 @@
 #include "FailureText.h"
 #include "Utf16Scan.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define CHARSET_RECODE_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CHARSET_RECODE_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace charset_recode {
 
 using Tarsel::ioPath;
@@ -64,10 +72,12 @@ int Detect(const std::vector<std::string>& files, unsigned threads) {
     // Threads of one process share one table of open files, and the kernel
     // serialises every open and close on its lock: a helper takes a table of
     // its own, and the files it opens are closed before it ends.
-#if defined(__linux__)
+#if defined(__linux__) && !defined(CHARSET_RECODE_THREAD_SANITIZER)
     if (helper)
       ::unshare(CLONE_FILES);
 #else
+    // ThreadSanitizer tracks descriptors by number across the whole process
+    // and would take two tables' descriptor 3 for one.
     (void)helper;
 #endif
     for (std::size_t i; (i = next.fetch_add(1)) < files.size();)
