@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "OpenFile.h"
 #include "SystemError.h"
 
 namespace Tarsel::Core {
@@ -16,12 +17,7 @@ namespace Tarsel::Core {
 namespace {
 
 int OpenForReading(const ioPath& path) {
-  int descriptor;
-  do
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0)
-    TARSEL_THROW_SYSTEM_ERROR("Cannot open", path, errno);
+  const int descriptor = detail::OpenFile(path, O_RDONLY, "Cannot open");
 
   // Linux opens a directory for reading without complaint; refuse it here,
   // where the caller can still be told which path was wrong.

@@ -5,17 +5,12 @@
 
 #include <cerrno>
 
-#include "SystemError.h"
+#include "OpenFile.h"
 
 namespace Tarsel::Core {
 
 boost::intrusive_ptr<DataOutputFile> DataOutputFile::Create(const ioPath& path) {
-  int descriptor;
-  do
-    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0)
-    TARSEL_THROW_SYSTEM_ERROR("Cannot create", path, errno);
+  const int descriptor = detail::OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, "Cannot create");
   try {
     return boost::intrusive_ptr<DataOutputFile>(new DataOutputFile(descriptor));
   } catch (...) {

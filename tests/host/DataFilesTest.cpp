@@ -110,7 +110,7 @@ TEST(DataInputFile, RefusesMissingPathsAndDirectoriesWithTheReason) {
     EXPECT_EQ(*error, refused.error);
     EXPECT_NE(boost::get_error_info<Tarsel::ErrorCallStack>(exception), nullptr);
     ASSERT_NE(boost::get_error_info<boost::throw_function>(exception), nullptr);
-    EXPECT_NE(std::string(*boost::get_error_info<boost::throw_file>(exception)).find("DataInputFile.cpp"),
+    EXPECT_NE(std::string(*boost::get_error_info<boost::throw_file>(exception)).find("host/io/"),
               std::string::npos);
     EXPECT_GT(*boost::get_error_info<boost::throw_line>(exception), 0);
   }
@@ -192,4 +192,20 @@ TEST(FileIdentity, FollowsLinksToTheSameFile) {
   EXPECT_TRUE(Tarsel::Core::IsSameFile(ioPath(file), ioPath(directory.path() + "/./file")));
   EXPECT_FALSE(Tarsel::Core::IsSameFile(ioPath(file), ioPath(other)));
   EXPECT_FALSE(Tarsel::Core::IsSameFile(ioPath(file), ioPath(directory / "missing")));
+}
+
+TEST(DataFiles, RefuseAPathWithAZeroByteInIt) {
+  // The system would read such a path only up to the zero: another file.
+  const TemporaryDirectory directory;
+  const std::string prefix = directory.Write("name", "kept");
+  const ioPath hostile(prefix + std::string(1, '\0') + ".txt");
+  for (const IOException& exception :
+       {CaughtIOException([&] { DataInputFile::Create(hostile); }),
+        CaughtIOException([&] { DataOutputFile::Create(hostile); })}) {
+    const int* error = boost::get_error_info<boost::errinfo_errno>(exception);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(*error, EINVAL);
+  }
+  EXPECT_EQ(ReadFile(prefix), "kept") << "the file the path stops at was emptied";
+  EXPECT_FALSE(Tarsel::Core::IsSameFile(hostile, ioPath(prefix)));
 }

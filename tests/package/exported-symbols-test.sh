@@ -52,7 +52,7 @@ if [ -n "$internal" ]; then
   echo "$internal"
   failures=$((failures + 1))
 fi
-internalIo=$(grep -E 'ThrowSystemError|OpenForReading' <<<"$io")
+internalIo=$(grep -E 'ThrowSystemError|OpenForReading|OpenFile|Examine' <<<"$io")
 [ -z "$internalIo" ] || { echo "FAIL exported internal names: $internalIo"; failures=$((failures + 1)); }
 
 echo "symbols: $([ $failures -eq 0 ] && echo "all checks passed" || echo "$failures failed")"

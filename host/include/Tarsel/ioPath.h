@@ -16,6 +16,7 @@ public:
 
   // The path as the system takes it: a zero-terminated byte string.
   const char* c_str() const noexcept { return utf8_.c_str(); }
+  std::size_t size() const noexcept { return utf8_.size(); }
 
 private:
   std::string utf8_;
