@@ -73,20 +73,6 @@ std::string DefaultLocaleName() {
   }
 }
 
-std::uint16_t UnitAt(const unsigned char* bytes, std::size_t index, detail::ByteOrder order) {
-  const unsigned char* unit = bytes + 2 * index;
-  return static_cast<std::uint16_t>(order == detail::ByteOrder::LittleEndian ? unit[0] | unit[1] << 8
-                                                                             : unit[0] << 8 | unit[1]);
-}
-
-// A lead surrogate that ends a read waits for its trail unit in the next
-// one, unless a lead stands before it: that pair is invalid already, and the
-// decoder must see both to name the unit that breaks it.
-bool HoldsBackLastUnit(const unsigned char* bytes, std::size_t units, detail::ByteOrder order) {
-  return units != 0 && detail::IsLeadSurrogate(UnitAt(bytes, units - 1, order)) &&
-         (units == 1 || !detail::IsLeadSurrogate(UnitAt(bytes, units - 2, order)));
-}
-
 } // namespace
 
 std::string CharsetEncoding::CheckForUnicode(const ioPath& path) {
@@ -159,6 +145,12 @@ void CharsetEncoding::Utf8FromUtf16(const ioPath& in, const ioPath& out) {
   }
   input->Seek(start);
 
+  const bool littleEndian = order == ByteOrder::LittleEndian;
+  const auto holdsBackLastUnit = littleEndian ? &detail::HoldsBackLastUnit<ByteOrder::LittleEndian>
+                                              : &detail::HoldsBackLastUnit<ByteOrder::BigEndian>;
+  const auto decode =
+      littleEndian ? &detail::Utf16ToUtf8<ByteOrder::LittleEndian> : &detail::Utf16ToUtf8<ByteOrder::BigEndian>;
+
   // Every unit of a chunk (carry included) takes at most three bytes.
   const auto chunk = std::make_unique<char[]>(3 * ((kMaxCarry + kChunk) / 2));
   std::size_t carry = 0;
@@ -166,14 +158,12 @@ void CharsetEncoding::Utf8FromUtf16(const ioPath& in, const ioPath& out) {
     const std::uint64_t delivered = input->Read(buffer.get() + carry, kChunk);
     const std::size_t bytes = carry + static_cast<std::size_t>(delivered);
     std::size_t units = bytes / 2;
-    if (delivered != 0 && HoldsBackLastUnit(buffer.get(), units, order))
+    if (delivered != 0 && holdsBackLastUnit(buffer.get(), units))
       --units;
     if (delivered == 0 && units == 0)
       break; // the input is done, and a lone odd byte carries no unit
 
-    char* const end = order == ByteOrder::LittleEndian
-                          ? detail::Utf16ToUtf8<ByteOrder::LittleEndian>(buffer.get(), units, chunk.get())
-                          : detail::Utf16ToUtf8<ByteOrder::BigEndian>(buffer.get(), units, chunk.get());
+    char* const end = decode(buffer.get(), units, chunk.get());
     const auto length = static_cast<std::uint64_t>(end - chunk.get());
     if (output->Write(chunk.get(), length) != length)
       ThrowConversionFailure(WriteFailed(out), __LINE__);

@@ -50,6 +50,16 @@ private:
 
 inline bool IsLeadSurrogate(std::uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
+// A lead surrogate that ends a read waits for its trail unit in the next
+// one, unless a lead stands before it: that pair is invalid already, and the
+// decoder must see both to name the unit that breaks it.
+template <ByteOrder Order>
+bool HoldsBackLastUnit(const unsigned char* bytes, std::size_t units) {
+  using Units = UnitIterator<Order>;
+  return units != 0 && IsLeadSurrogate(*Units(bytes + 2 * (units - 1))) &&
+         (units == 1 || !IsLeadSurrogate(*Units(bytes + 2 * (units - 2))));
+}
+
 // Most text is mostly ASCII: copy runs of ASCII units eight or four at a time, and
 // hand every other run to utfcpp, which validates it and throws
 // utf8::invalid_utf16 with the offending unit. `out` must have room for
