@@ -1,15 +1,18 @@
 // Utf8FromUtf16 against a decoder written apart from it: one unit at a time,
 // its own UTF-8 encoder, and the rule of which chunks reach the output
-// before a failure.
+// before a failure. Then every decoder path the machine runs, scalar and
+// vector, on the same units: each must give the scalar path's bytes, unit
+// and offset.
 
 #include <CharsetRecode/CharsetEncoding.h>
+#include <CharsetRecode/InvalidUtf16Sequence.h>
 
 #include <optional>
 #include <string>
-
-#include <utf8.h>
+#include <vector>
 
 #include "FuzzFiles.h"
+#include "detail/Utf16Decoder.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ constexpr std::size_t kChunk = 4096;
 struct Expected {
   std::string output;
   std::optional<std::uint16_t> invalidUnit;
+  std::uint64_t invalidOffset = 0; // where the invalid sequence begins, the mark counted
 };
 
 void AppendUtf8(std::string& out, std::uint32_t cp) {
@@ -74,9 +78,11 @@ Expected Model(const std::uint8_t* data, std::size_t size) {
     if (u >= 0xDC00 && u <= 0xDFFF) {
       failingChunk = chunkOf(i);
       expected.invalidUnit = static_cast<std::uint16_t>(u);
+      expected.invalidOffset = start + 2 * i;
       break;
     }
     if (u >= 0xD800 && u <= 0xDBFF) {
+      expected.invalidOffset = start + 2 * i;
       if (i + 1 == units) {
         expected.invalidUnit = static_cast<std::uint16_t>(u);
         break; // no failing chunk: every chunk before the end was written
@@ -100,21 +106,60 @@ Expected Model(const std::uint8_t* data, std::size_t size) {
   return expected;
 }
 
+struct Decoded {
+  std::string bytes;
+  std::optional<std::uint16_t> invalidUnit;
+  std::uint64_t invalidOffset = 0;
+
+  bool operator==(const Decoded& other) const {
+    return bytes == other.bytes && invalidUnit == other.invalidUnit && invalidOffset == other.invalidOffset;
+  }
+};
+
+Decoded DecodeWith(Tarsel::Core::detail::Utf16Decoder decode, const std::uint8_t* bytes, std::size_t units) {
+  std::string out(3 * units + Tarsel::Core::detail::kDecoderSlack, '\0');
+  Decoded decoded;
+  try {
+    char* const end = decode(bytes, units, out.data(), 0, 0);
+    decoded.bytes.assign(out.data(), static_cast<std::size_t>(end - out.data()));
+  } catch (const Tarsel::Core::InvalidUtf16Sequence& invalid) {
+    decoded.invalidUnit = invalid.utf16_word();
+    decoded.invalidOffset = invalid.byte_offset();
+  }
+  return decoded;
+}
+
+void CheckEveryDecoderPath(const std::uint8_t* data, std::size_t size) {
+  using namespace Tarsel::Core::detail;
+  static const std::vector<VectorUnit> runnable = RunnableVectorUnits();
+  for (const ByteOrder order : {ByteOrder::LittleEndian, ByteOrder::BigEndian}) {
+    const Decoded scalar = DecodeWith(DecoderFor(VectorUnit::None, order), data, size / 2);
+    for (const VectorUnit unit : runnable)
+      if (!(DecodeWith(DecoderFor(unit, order), data, size / 2) == scalar))
+        fuzzing::Mismatch("a vector decoder differs from the scalar one");
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string in = fuzzing::WriteScratchFile("in", data, size);
   const std::string out = fuzzing::ScratchDirectory() + "/out";
   std::optional<std::uint16_t> invalidUnit;
+  std::uint64_t invalidOffset = 0;
   try {
     Tarsel::Core::CharsetEncoding::Utf8FromUtf16(Tarsel::ioPath(in), Tarsel::ioPath(out));
-  } catch (const utf8::invalid_utf16& error) {
+  } catch (const Tarsel::Core::InvalidUtf16Sequence& error) {
     invalidUnit = error.utf16_word();
+    invalidOffset = error.byte_offset();
   }
   const Expected expected = Model(data, size);
   if (invalidUnit != expected.invalidUnit)
     fuzzing::Mismatch("the invalid unit differs");
+  if (invalidUnit && invalidOffset != expected.invalidOffset)
+    fuzzing::Mismatch("the offset of the invalid sequence differs");
   if (fuzzing::ReadScratchFile(out) != expected.output)
     fuzzing::Mismatch("the output differs");
+  CheckEveryDecoderPath(data, size);
   return 0;
 }

@@ -9,10 +9,9 @@
 #include <thread>
 
 #include <CharsetRecode/CharsetEncoding.h>
-#include <utf8.h>
+#include <CharsetRecode/InvalidUtf16Sequence.h>
 
 #include "FailureText.h"
-#include "Utf16Scan.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define CHARSET_RECODE_THREAD_SANITIZER 1
@@ -117,15 +116,12 @@ int ToUtf8(const std::string& input, const std::string& output) {
   try {
     CharsetEncoding::Utf8FromUtf16(ioPath(input), ioPath(output));
     return 0;
-  } catch (const utf8::invalid_utf16& invalid) {
-    // The library names the unit; where it stands is found only now, on
-    // the road that needs it.
+  } catch (const Tarsel::Core::InvalidUtf16Sequence& invalid) {
     char unit[8];
     std::snprintf(unit, sizeof unit, "%04X", invalid.utf16_word());
-    std::cerr << "charset-recode: " << input << ": invalid UTF-16 unit 0x" << unit;
-    if (const auto position = FindFirstInvalidUnit(input))
-      std::cerr << " at byte " << position->byteOffset;
-    std::cerr << "; " << output << " holds what was converted before it\n";
+    std::cerr << "charset-recode: " << input << ": invalid UTF-16 unit 0x" << unit << " at byte "
+              << invalid.byte_offset() << "; " << output << " holds the text before byte " << invalid.converted_bytes()
+              << '\n';
   } catch (const std::exception& failure) {
     std::cerr << "charset-recode: " << input << ": " << FailureText(failure) << '\n';
   }

@@ -6,7 +6,7 @@
 namespace charset_recode {
 
 // What went wrong, in one line: the description an exception of the library
-// carries, or what() for any other.
+// carries, with the system's reason when it has one, or what() for any other.
 std::string FailureText(const std::exception& failure);
 
 } // namespace charset_recode

@@ -4,11 +4,7 @@
 
 #include <Tarsel/ioPath.h>
 
-#if defined(_WIN32)
-#define CHARSETRECODE_EXPORT __declspec(dllexport)
-#else
-#define CHARSETRECODE_EXPORT __attribute__((visibility("default")))
-#endif
+#include <CharsetRecode/Export.h>
 
 namespace Tarsel::Core {
 
@@ -51,9 +47,11 @@ public:
 
   // Writes `out` as UTF-8 with a byte-order mark from the UTF-16 file `in`
   // (little-endian unless it begins with FE FF), streaming. Throws
-  // IOException on a short write or when `out` is `in`, and
-  // utf8::invalid_utf16 at the first unpaired surrogate; `out` then keeps
-  // what was written before.
+  // IOException when a write fails (with the system's reason as
+  // boost::errinfo_errno, also when it shows only as the file is closed) or
+  // when `out` is `in`, which is then left untouched; and
+  // InvalidUtf16Sequence, a utf8::invalid_utf16, at the first unpaired
+  // surrogate. `out` then keeps what was written before.
   static void Utf8FromUtf16(const ioPath& in, const ioPath& out);
 };
 

@@ -2,6 +2,7 @@
 // UTF-8 file conversion.
 
 #include "CharsetEncoding.h"
+#include "InvalidUtf16Sequence.h"
 
 #include <cstring>
 #include <locale>
@@ -12,10 +13,11 @@
 
 #include <uchardet.h>
 
+#include <boost/exception/errinfo_errno.hpp>
+
 #include <Tarsel/CallStack.h>
 #include <Tarsel/Core/DataInputFile.h>
 #include <Tarsel/Core/DataOutputFile.h>
-#include <Tarsel/Core/FileIdentity.h>
 #include <Tarsel/Exception.h>
 #include <Tarsel/Throw.h>
 
@@ -36,6 +38,10 @@ const unsigned char CharsetEncoding::UTF16_LE_BOM[3] = {0xFF, 0xFE, 0x00};
 const unsigned char CharsetEncoding::UTF32_BE_BOM[5] = {0x00, 0x00, 0xFE, 0xFF, 0x00};
 const unsigned char CharsetEncoding::UTF32_LE_BOM[5] = {0xFF, 0xFE, 0x00, 0x00, 0x00};
 
+// Its type information lives here, in the library, once: the decoder's
+// paths throw it, and callers catch it across the library's boundary.
+InvalidUtf16Sequence::~InvalidUtf16Sequence() = default;
+
 namespace {
 
 struct MarkItem {
@@ -54,9 +60,13 @@ using Detector = std::unique_ptr<std::remove_pointer_t<uchardet_t>, DetectorDele
 constexpr const char* kUtf8FromUtf16Function =
     "static void Tarsel::Core::CharsetEncoding::Utf8FromUtf16(const Tarsel::ioPath &, const Tarsel::ioPath &)";
 
-[[noreturn]] void ThrowConversionFailure(const std::string& description, int line) {
+// `error` is the system's reason for a failed write, 0 for none.
+[[noreturn]] void ThrowConversionFailure(const std::string& description, int error, int line) {
   IOException exception;
-  exception << ErrorDescription(description) << ErrorCallStack(GetCallStack());
+  exception << ErrorDescription(description);
+  if (error != 0)
+    exception << boost::errinfo_errno(error);
+  exception << ErrorCallStack(GetCallStack());
   ThrowAt(exception, kUtf8FromUtf16Function, __FILE__, line);
 }
 
@@ -124,13 +134,15 @@ void CharsetEncoding::Utf8FromUtf16(const ioPath& in, const ioPath& out) {
   constexpr std::size_t kMaxCarry = 3;
 
   const auto input = DataInputFile::Create(in);
-  // Creating the output would empty the input before it is read.
-  if (IsSameFile(in, out))
-    ThrowConversionFailure("Cannot convert '" + in.utf8string() + "' onto itself", __LINE__);
-  const auto output = DataOutputFile::Create(out);
+  // Opened, not yet emptied: whatever the paths say by now, the open files
+  // tell whether the output is the input, and it is emptied only when not.
+  const auto output = DataOutputFile::Open(out);
+  if (output->Identity() == input->Identity())
+    ThrowConversionFailure("Cannot convert '" + in.utf8string() + "' onto itself", 0, __LINE__);
+  output->Empty();
 
   if (output->Write(UTF8_BOM, sizeof UTF8_BOM - 1) != sizeof UTF8_BOM - 1)
-    ThrowConversionFailure(WriteFailed(out), __LINE__);
+    ThrowConversionFailure(WriteFailed(out), output->WriteError(), __LINE__);
 
   const auto buffer = std::make_unique<unsigned char[]>(kMaxCarry + kChunk);
   ByteOrder order = ByteOrder::LittleEndian;
@@ -145,15 +157,14 @@ void CharsetEncoding::Utf8FromUtf16(const ioPath& in, const ioPath& out) {
   }
   input->Seek(start);
 
-  const bool littleEndian = order == ByteOrder::LittleEndian;
-  const auto holdsBackLastUnit = littleEndian ? &detail::HoldsBackLastUnit<ByteOrder::LittleEndian>
-                                              : &detail::HoldsBackLastUnit<ByteOrder::BigEndian>;
-  const auto decode =
-      littleEndian ? &detail::Utf16ToUtf8<ByteOrder::LittleEndian> : &detail::Utf16ToUtf8<ByteOrder::BigEndian>;
+  const auto holdsBackLastUnit = order == ByteOrder::LittleEndian ? &detail::HoldsBackLastUnit<ByteOrder::LittleEndian>
+                                                                  : &detail::HoldsBackLastUnit<ByteOrder::BigEndian>;
+  const detail::Utf16Decoder decode = detail::BestDecoder(order);
 
   // Every unit of a chunk (carry included) takes at most three bytes.
-  const auto chunk = std::make_unique<char[]>(3 * ((kMaxCarry + kChunk) / 2));
+  const auto chunk = std::make_unique<char[]>(3 * ((kMaxCarry + kChunk) / 2) + detail::kDecoderSlack);
   std::size_t carry = 0;
+  std::uint64_t position = start; // of the buffer's first byte in the file
   for (;;) {
     const std::uint64_t delivered = input->Read(buffer.get() + carry, kChunk);
     const std::size_t bytes = carry + static_cast<std::size_t>(delivered);
@@ -163,16 +174,20 @@ void CharsetEncoding::Utf8FromUtf16(const ioPath& in, const ioPath& out) {
     if (delivered == 0 && units == 0)
       break; // the input is done, and a lone odd byte carries no unit
 
-    char* const end = decode(buffer.get(), units, chunk.get());
+    char* const end = decode(buffer.get(), units, chunk.get(), position, position);
     const auto length = static_cast<std::uint64_t>(end - chunk.get());
     if (output->Write(chunk.get(), length) != length)
-      ThrowConversionFailure(WriteFailed(out), __LINE__);
+      ThrowConversionFailure(WriteFailed(out), output->WriteError(), __LINE__);
 
     carry = bytes - 2 * units;
+    position += 2 * units;
     std::memmove(buffer.get(), buffer.get() + 2 * units, carry);
     if (delivered == 0)
       break;
   }
+  // Buffered bytes and errors that the system reports only at close show
+  // here, not as a success.
+  output->Finish();
 }
 
 } // namespace Tarsel::Core

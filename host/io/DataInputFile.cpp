@@ -9,7 +9,9 @@
 #include <cstring>
 #include <utility>
 
+#include "DescriptorIdentity.h"
 #include "OpenFile.h"
+#include "PageAlignedBuffer.h"
 #include "SystemError.h"
 
 namespace Tarsel::Core {
@@ -81,18 +83,22 @@ std::uint64_t DataInputFile::Read(void* buffer, std::uint64_t count) {
         return delivered + got;
       }
       if (!buffer_)
-        buffer_.reset(new unsigned char[kReadAhead]);
-      bufferEnd_ = ReadFromSystem(buffer_.get(), kReadAhead);
+        buffer_ = std::make_unique<detail::PageAlignedBuffer>(kReadAhead);
+      // Up to the next multiple of the buffer's size in the file: the system
+      // copies whole pages faster than pieces of two.
+      bufferEnd_ = ReadFromSystem(buffer_->get(), kReadAhead - bufferOffset_ % kReadAhead);
       if (bufferEnd_ == 0)
         break;
     }
     const std::uint64_t step = std::min(count - delivered, bufferEnd_ - bufferBegin_);
-    std::memcpy(into + delivered, buffer_.get() + bufferBegin_, step);
+    std::memcpy(into + delivered, buffer_->get() + bufferBegin_, step);
     bufferBegin_ += step;
     delivered += step;
   }
   return delivered;
 }
+
+FileIdentity DataInputFile::Identity() const { return detail::IdentityOf(descriptor_, path_); }
 
 void DataInputFile::Seek(std::uint64_t position) {
   // Within what the buffer holds, moving costs nothing.

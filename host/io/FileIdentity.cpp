@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
+
+#include "DescriptorIdentity.h"
+#include "SystemError.h"
 
 namespace Tarsel::Core {
 
@@ -14,12 +18,28 @@ bool Examine(const ioPath& path, struct stat& status) noexcept {
   return std::strlen(bytes) == path.size() && ::stat(bytes, &status) == 0;
 }
 
+FileIdentity IdentityFrom(const struct stat& status) noexcept {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 } // namespace
 
 bool IsSameFile(const ioPath& first, const ioPath& second) noexcept {
   struct stat a {};
   struct stat b {};
-  return Examine(first, a) && Examine(second, b) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return Examine(first, a) && Examine(second, b) && IdentityFrom(a) == IdentityFrom(b);
 }
 
+namespace detail {
+
+FileIdentity IdentityOf(int descriptor, const ioPath& path) {
+  struct stat status {};
+  if (descriptor < 0)
+    TARSEL_THROW_SYSTEM_ERROR("Cannot examine", path, EBADF);
+  if (::fstat(descriptor, &status) != 0)
+    TARSEL_THROW_SYSTEM_ERROR("Cannot examine", path, errno);
+  return IdentityFrom(status);
+}
+
+} // namespace detail
 } // namespace Tarsel::Core

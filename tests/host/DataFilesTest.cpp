@@ -3,11 +3,11 @@
 #include <Tarsel/Core/FileIdentity.h>
 #include <Tarsel/Exception.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <cstring>
 #include <string>
 
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/CaughtException.h"
+#include "../support/ChildProcess.h"
 #include "../support/TestFiles.h"
 
 using Tarsel::ioPath;
@@ -24,6 +25,7 @@ using Tarsel::Core::DataOutputFile;
 using Tarsel::Core::IOException;
 using testing_support::CaughtIOException;
 using testing_support::ReadFile;
+using testing_support::ReportUnderFileSizeLimit;
 using testing_support::TemporaryDirectory;
 
 namespace {
@@ -132,11 +134,52 @@ TEST(DataOutputFile, CreatesAndReplacesFiles) {
   {
     const auto file = DataOutputFile::Create(ioPath(path));
     EXPECT_EQ(file->Write("new", 3), 3u);
-    EXPECT_EQ(file->Write("", 0), 0u);
-    // Written means with the system: visible before the stream goes.
+    // The first write goes straight to the system.
     EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(file->Write("", 0), 0u);
+    EXPECT_EQ(file->Write(" and more", 9), 9u);
   }
+  EXPECT_EQ(ReadFile(path), "new and more") << "releasing the stream did not write out its buffer";
+}
+
+TEST(DataOutputFile, FinishWritesOutEveryBlockAndCloses) {
+  const TemporaryDirectory directory;
+  const std::string path = directory / "out";
+  // Small writes, one larger than the buffer, and the buffer's edges.
+  const std::string content = Pattern(3 * 256 * 1024 + 12345);
+  const std::uint64_t steps[] = {1, 4096, 256 * 1024 - 4097, 256 * 1024, 300 * 1024, 7};
+  const auto file = DataOutputFile::Create(ioPath(path));
+  std::uint64_t at = 0;
+  for (std::size_t i = 0; at < content.size(); ++i) {
+    const std::uint64_t step = std::min<std::uint64_t>(steps[i % std::size(steps)], content.size() - at);
+    ASSERT_EQ(file->Write(content.data() + at, step), step);
+    at += step;
+  }
+  file->Finish();
+  EXPECT_TRUE(ReadFile(path) == content) << "the file differs from what was written";
+  EXPECT_EQ(file->WriteError(), 0);
+  EXPECT_NO_THROW(file->Finish()) << "a second Finish has nothing to report";
+  EXPECT_EQ(file->Write("x", 1), 0u) << "a finished stream took more bytes";
+  EXPECT_EQ(file->WriteError(), EBADF);
+}
+
+TEST(DataOutputFile, OpenKeepsTheContentUntilEmptied) {
+  const TemporaryDirectory directory;
+  const std::string path = directory.Write("out", "kept until emptied");
+  const std::string other = directory.Write("other", "x");
+  ASSERT_EQ(::link(path.c_str(), (directory / "hard").c_str()), 0);
+  const auto reader = DataInputFile::Create(ioPath(directory / "hard"));
+  const auto file = DataOutputFile::Open(ioPath(path));
+  EXPECT_EQ(ReadFile(path), "kept until emptied");
+  EXPECT_TRUE(file->Identity() == reader->Identity()) << "a hard link is the same file";
+  EXPECT_TRUE(DataOutputFile::Open(ioPath(other))->Identity() != reader->Identity());
+  file->Empty();
+  EXPECT_EQ(ReadFile(path), "");
+  ASSERT_EQ(file->Write("new", 3), 3u);
+  file->Finish();
   EXPECT_EQ(ReadFile(path), "new");
+  // A device has nothing to cut.
+  EXPECT_NO_THROW(DataOutputFile::Open(ioPath("/dev/null"))->Empty());
 }
 
 TEST(DataOutputFile, RefusesADirectoryAndAMissingParent) {
@@ -148,34 +191,50 @@ TEST(DataOutputFile, RefusesADirectoryAndAMissingParent) {
   }
 }
 
-TEST(DataOutputFile, AFullDeviceGivesAShortCount) {
+TEST(DataOutputFile, AFullDeviceGivesAShortCountAndFinishTheReason) {
   const auto file = DataOutputFile::Create(ioPath("/dev/full"));
   const std::string bytes(10000, 'x');
   EXPECT_EQ(file->Write(bytes.data(), bytes.size()), 0u);
+  EXPECT_EQ(file->WriteError(), ENOSPC);
+  EXPECT_EQ(file->Write(bytes.data(), 1), 0u) << "a failed stream took more bytes";
+  const IOException exception = CaughtIOException([&] { file->Finish(); });
+  EXPECT_EQ(*boost::get_error_info<Tarsel::ErrorDescription>(exception), "Write '/dev/full' failed");
+  EXPECT_EQ(*boost::get_error_info<boost::errinfo_errno>(exception), ENOSPC);
+  EXPECT_NE(boost::get_error_info<Tarsel::ErrorCallStack>(exception), nullptr);
+  EXPECT_NE(boost::get_error_info<boost::throw_function>(exception), nullptr);
 }
 
 TEST(DataOutputFile, AFileSizeLimitGivesThePartialCount) {
   const TemporaryDirectory directory;
   const std::string path = directory / "limited";
   constexpr rlim_t kLimit = 1000;
-
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Ignored, the signal becomes EFBIG on the write past the limit.
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{kLimit, kLimit};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  const std::string report = ReportUnderFileSizeLimit(kLimit, [&] {
     const auto file = DataOutputFile::Create(ioPath(path));
     const std::string bytes(5000, 'x');
     const std::uint64_t first = file->Write(bytes.data(), bytes.size());
     const std::uint64_t second = file->Write(bytes.data(), 1);
-    ::_exit(first == kLimit && second == 0 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "Write did not report the bytes that fit under the limit";
+    return std::to_string(first) + " " + std::to_string(second) + " " + std::strerror(file->WriteError());
+  });
+  EXPECT_EQ(report, "1000 0 " + std::string(std::strerror(EFBIG)))
+      << "Write did not report the bytes that fit under the limit, and why";
+  EXPECT_EQ(ReadFile(path), std::string(kLimit, 'x'));
+}
+
+TEST(DataOutputFile, AFailureWhileWritingOutTheBufferShowsInFinish) {
+  const TemporaryDirectory directory;
+  const std::string path = directory / "limited";
+  constexpr rlim_t kLimit = 1000;
+  const std::string report = ReportUnderFileSizeLimit(kLimit, [&]() -> std::string {
+    const auto file = DataOutputFile::Create(ioPath(path));
+    const std::string bytes(5000, 'x');
+    // Both fit: the first under the limit, the second in the buffer.
+    if (file->Write(bytes.data(), 10) != 10 || file->Write(bytes.data(), 5000) != 5000)
+      return "a write was refused";
+    const IOException exception = CaughtIOException([&] { file->Finish(); });
+    return *boost::get_error_info<Tarsel::ErrorDescription>(exception) + ": " +
+           std::strerror(*boost::get_error_info<boost::errinfo_errno>(exception));
+  });
+  EXPECT_EQ(report, "Write '" + path + "' failed: " + std::strerror(EFBIG));
   EXPECT_EQ(ReadFile(path), std::string(kLimit, 'x'));
 }
 

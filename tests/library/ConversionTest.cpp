@@ -1,21 +1,24 @@
 #include <CharsetRecode/CharsetEncoding.h>
+#include <CharsetRecode/InvalidUtf16Sequence.h>
 
 #include <iconv.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <atomic>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <Tarsel/Exception.h>
+#include <boost/exception/errinfo_errno.hpp>
 #include <boost/exception/get_error_info.hpp>
 #include <gtest/gtest.h>
 #include <utf8.h>
 
 #include "../support/CaughtException.h"
+#include "../support/ChildProcess.h"
 #include "../support/TestFiles.h"
 
 using Tarsel::ioPath;
@@ -26,6 +29,7 @@ using testing_support::CaughtIOException;
 using testing_support::CaughtThroughExceptionPtr;
 using testing_support::Hex;
 using testing_support::ReadFile;
+using testing_support::ReportUnderFileSizeLimit;
 using testing_support::TemporaryDirectory;
 
 namespace {
@@ -36,6 +40,8 @@ constexpr const char* kFunction =
 struct Outcome {
   std::string output;
   std::optional<std::uint16_t> invalidUnit; // set when the conversion threw invalid_utf16
+  std::uint64_t invalidOffset = 0;          // where the invalid sequence begins
+  std::uint64_t converted = 0;              // input bytes whose text the output holds
 };
 
 Outcome Convert(const TemporaryDirectory& directory, const std::string& input) {
@@ -44,8 +50,11 @@ Outcome Convert(const TemporaryDirectory& directory, const std::string& input) {
   Outcome outcome;
   try {
     CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath(out));
-  } catch (const utf8::invalid_utf16& error) {
+  } catch (const Tarsel::Core::InvalidUtf16Sequence& error) {
     outcome.invalidUnit = error.utf16_word();
+    outcome.invalidOffset = error.byte_offset();
+    outcome.converted = error.converted_bytes();
+    EXPECT_STREQ(error.what(), "Invalid UTF-16");
   }
   outcome.output = ReadFile(out).value_or("<no output file>");
   return outcome;
@@ -122,6 +131,45 @@ TEST(Utf8FromUtf16, ConvertsEachByteLevelCase) {
   }
 }
 
+TEST(Utf8FromUtf16, NamesWhereTheInvalidSequenceBeginsAndHowMuchWasConverted) {
+  const std::string a = std::string("A") + '\0';
+  struct Case {
+    std::string input;
+    std::uint16_t unit;
+    std::uint64_t offset;    // of the lead of a broken pair, of a lone trail; the mark counts
+    std::uint64_t converted; // the chunk that holds the sequence is not written
+  };
+  const Case cases[] = {
+      {Bytes("FF FE 00 DC"), 0xDC00, 2, 2},
+      {Bytes("FF FE 41 00 00 D8 42 00"), 0x0042, 4, 2},
+      {Bytes("FF FE 41 00 00 DC"), 0xDC00, 4, 2},
+      {Bytes("FF FE 41 00 3D D8"), 0xD83D, 4, 4}, // the lead waited for the next read, which was the end
+      {Bytes("FF FE 3D D8 3D D8 00 DE"), 0xD83D, 2, 2},
+      {Bytes("00 DC"), 0xDC00, 0, 0},
+      {Bytes("41 00 3D D8 41 00"), 0x0041, 2, 0},
+      {Bytes("FE FF 00 41 DC 00"), 0xDC00, 4, 2},
+      {Bytes("FE FF D8 3D 00 41"), 0x0041, 2, 2},
+      // The first chunk holds bytes 2 to 4097 after a mark: its last unit a lead, held back.
+      {Bytes("FF FE") + Units(2047, a) + Bytes("3D D8") + a, 0x0041, 4096, 4096},
+      {Bytes("FF FE") + Units(2048, a) + Bytes("00 DC"), 0xDC00, 4098, 4098},
+      {Bytes("FF FE") + Units(3000, a) + Bytes("00 DC"), 0xDC00, 6002, 4098},
+      {Bytes("FE FF") + Units(3000, std::string("\0A", 2)) + Bytes("DC 00"), 0xDC00, 6002, 4098},
+      {Units(2048, a) + Bytes("00 DC"), 0xDC00, 4096, 4096},
+  };
+  const TemporaryDirectory directory;
+  for (const Case& c : cases) {
+    const Outcome outcome = Convert(directory, c.input);
+    const std::string name = Hex(c.input.substr(0, 8)) + "... of " + std::to_string(c.input.size()) + " bytes";
+    ASSERT_TRUE(outcome.invalidUnit) << name;
+    EXPECT_EQ(*outcome.invalidUnit, c.unit) << name;
+    EXPECT_EQ(outcome.invalidOffset, c.offset) << name;
+    EXPECT_EQ(outcome.converted, c.converted) << name;
+    // The output holds the text of exactly those bytes: each 'A' is one.
+    const std::uint64_t mark = c.input.compare(0, 2, Bytes("FF FE")) == 0 || c.input.compare(0, 2, Bytes("FE FF")) == 0 ? 2 : 0;
+    EXPECT_EQ(outcome.output.size(), 3 + (c.converted - mark) / 2) << name;
+  }
+}
+
 TEST(Utf8FromUtf16, JoinsASurrogatePairAcrossTheChunkBoundary) {
   const TemporaryDirectory directory;
   const std::string a = std::string("A") + '\0';
@@ -178,6 +226,7 @@ TEST(Utf8FromUtf16, AFailedMarkWriteThrowsFromTheMarkSite) {
   const IOException exception =
       CaughtIOException([&] { CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath("/dev/full")); });
   EXPECT_EQ(*boost::get_error_info<Tarsel::ErrorDescription>(exception), "Write '/dev/full' failed");
+  EXPECT_EQ(*boost::get_error_info<boost::errinfo_errno>(exception), ENOSPC);
   EXPECT_NE(boost::get_error_info<Tarsel::ErrorCallStack>(exception), nullptr);
   EXPECT_STREQ(*boost::get_error_info<boost::throw_function>(exception), kFunction);
   EXPECT_NE(std::string(*boost::get_error_info<boost::throw_file>(exception)).find("DetectCharsetEncoding.cpp"),
@@ -185,53 +234,85 @@ TEST(Utf8FromUtf16, AFailedMarkWriteThrowsFromTheMarkSite) {
   EXPECT_GT(*boost::get_error_info<boost::throw_line>(exception), 0);
 }
 
-TEST(Utf8FromUtf16, AFileSizeLimitThrowsFromTheChunkSiteAndKeepsWhatWasWritten) {
-  const TemporaryDirectory directory;
+TEST(Utf8FromUtf16, AFileSizeLimitIsReportedWithItsReasonAndKeepsWhatWasWritten) {
   const std::string a = std::string("A") + '\0';
-  const std::string in = directory.Write("in", Units(3 * 2048, a)); // three chunks of 2048 output bytes
-  const std::string out = directory / "out";
-  constexpr rlim_t kLimit = 3 + 2 * 2048 + 100;
-
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(report[0]);
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{kLimit, kLimit};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::string line = "none";
-    try {
-      CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath(out));
-    } catch (const IOException& exception) {
-      line = std::to_string(*boost::get_error_info<boost::throw_line>(exception)) + " " +
-             *boost::get_error_info<Tarsel::ErrorDescription>(exception);
-    }
-    const bool written = ::write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(report[1]);
-  char buffer[256];
-  const ssize_t got = ::read(report[0], buffer, sizeof buffer);
-  ::close(report[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_GT(got, 0);
-  const std::string reported(buffer, static_cast<std::size_t>(got));
-
+  struct Case {
+    const char* what;
+    std::size_t units;
+    rlim_t limit;
+    const char* throwFile; // where the failure shows
+  };
+  const Case cases[] = {
+      // All of it waits in the stream's buffer: the limit is met as it is written out.
+      {"at the finish", 3 * 2048, 3 + 2 * 2048 + 100, "host/io/DataOutputFile.cpp"},
+      // The buffer fills on the way: a chunk's write reports it.
+      {"at a chunk", 300 * 1024, 1000, "Core/CharsetRecode/DetectCharsetEncoding.cpp"},
+  };
+  const TemporaryDirectory directory;
   // The mark site's line, for comparison.
   const IOException markFailure =
-      CaughtIOException([&] { CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath("/dev/full")); });
+      CaughtIOException([&] { CharsetEncoding::Utf8FromUtf16(ioPath(directory.Write("a", a)), ioPath("/dev/full")); });
   const int markLine = *boost::get_error_info<boost::throw_line>(markFailure);
-  ASSERT_NE(reported, "none") << "the conversion did not fail";
-  EXPECT_NE(std::stoi(reported), markLine) << reported;
-  EXPECT_NE(reported.find("Write '" + out + "' failed"), std::string::npos) << reported;
 
-  const std::string full = Bytes("EF BB BF") + std::string(3 * 2048, 'A');
-  const std::string kept = ReadFile(out).value();
-  EXPECT_GE(kept.size(), 3u + 2 * 2048) << "a chunk written before the failing one was lost";
-  EXPECT_EQ(kept, full.substr(0, kept.size()));
+  for (const Case& c : cases) {
+    const std::string in = directory.Write("in", Units(c.units, a));
+    const std::string out = directory / "out";
+    const std::string report = ReportUnderFileSizeLimit(c.limit, [&]() -> std::string {
+      const IOException exception = CaughtIOException([&] { CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath(out)); });
+      const int* error = boost::get_error_info<boost::errinfo_errno>(exception);
+      const std::string* description = boost::get_error_info<Tarsel::ErrorDescription>(exception);
+      const char* const* file = boost::get_error_info<boost::throw_file>(exception);
+      const int* line = boost::get_error_info<boost::throw_line>(exception);
+      if (error == nullptr || description == nullptr || file == nullptr || line == nullptr)
+        return "not every detail is there";
+      const std::string where = std::string(*file).find(c.throwFile) != std::string::npos ? "in place" : *file;
+      return where + (*line == markLine ? " at the mark site " : " ") + *description + ": " + std::strerror(*error);
+    });
+    EXPECT_EQ(report, "in place Write '" + out + "' failed: " + std::strerror(EFBIG)) << c.what;
+    const std::string full = Bytes("EF BB BF") + std::string(c.units, 'A');
+    EXPECT_TRUE(ReadFile(out) == full.substr(0, c.limit)) << c.what << ": the file does not hold all that fit";
+  }
+}
+
+TEST(Utf8FromUtf16, NeverEmptiesTheInputWhileTheOutputPathChangesUnderIt) {
+  const TemporaryDirectory directory;
+  const std::string content = Bytes("FF FE") + Units(5000, Bytes("3A 04"));
+  const std::string in = directory.Write("in", content);
+  const std::string out = directory / "out";
+  const std::string next = directory / "next";
+
+  // In a child whose files cannot grow far: a conversion that empties its
+  // input goes on reading its own output.
+  const std::string report = ReportUnderFileSizeLimit(1 << 20, [&] {
+    std::atomic<bool> done{false};
+    // The output path is a link to the input, then a regular file, and so
+    // on, all the while.
+    std::thread flipper([&] {
+      for (bool toInput = true; !done; toInput = !toInput) {
+        if (toInput)
+          ::symlink(in.c_str(), next.c_str());
+        else
+          directory.Write("next", "");
+        ::rename(next.c_str(), out.c_str());
+      }
+    });
+    int converted = 0, refused = 0;
+    for (int round = 0; round < 400 && ReadFile(in) == content; ++round) {
+      try {
+        CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath(out));
+        ++converted;
+      } catch (const IOException&) {
+        ++refused; // onto itself
+      }
+    }
+    done = true;
+    flipper.join();
+    return std::string(ReadFile(in) == content ? "kept" : "CHANGED") + (converted > 0 ? " converted" : "") +
+           (refused > 0 ? " refused" : "");
+  });
+  // Both outcomes must have come up, or the test did not race.
+  EXPECT_EQ(report, "kept converted refused");
+  EXPECT_TRUE(ReadFile(in) == content);
 }
 
 TEST(Utf8FromUtf16, AnInputThatCannotBeOpenedCreatesNoOutput) {

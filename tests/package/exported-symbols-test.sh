@@ -27,7 +27,8 @@ require "$library" \
   "Tarsel::Core::CharsetEncoding::UTF16_LE[" "Tarsel::Core::CharsetEncoding::UTF32_BE[" \
   "Tarsel::Core::CharsetEncoding::UTF32_LE[" "R Tarsel::Core::CharsetEncoding::UTF8_BOM" \
   "R Tarsel::Core::CharsetEncoding::UTF16_BE_BOM" "R Tarsel::Core::CharsetEncoding::UTF16_LE_BOM" \
-  "R Tarsel::Core::CharsetEncoding::UTF32_BE_BOM" "R Tarsel::Core::CharsetEncoding::UTF32_LE_BOM"
+  "R Tarsel::Core::CharsetEncoding::UTF32_BE_BOM" "R Tarsel::Core::CharsetEncoding::UTF32_LE_BOM" \
+  "typeinfo for Tarsel::Core::InvalidUtf16Sequence"
 
 require "$core" \
   "typeinfo for Tarsel::Exception" \
@@ -42,17 +43,20 @@ require "$core" \
 require "$io" \
   "T Tarsel::Core::DataInputFile::Create" "T Tarsel::Core::DataInputFile::Read" \
   "T Tarsel::Core::DataInputFile::Seek" "T Tarsel::Core::DataOutputFile::Create" \
-  "T Tarsel::Core::DataOutputFile::Write" "T Tarsel::Core::IsSameFile"
+  "T Tarsel::Core::DataOutputFile::Write" "T Tarsel::Core::IsSameFile" \
+  "T Tarsel::Core::DataOutputFile::Open" "T Tarsel::Core::DataOutputFile::Empty" \
+  "T Tarsel::Core::DataOutputFile::Finish" "T Tarsel::Core::DataOutputFile::Identity" \
+  "T Tarsel::Core::DataInputFile::Identity"
 
 # Nothing of the library's insides: the tables, the helpers, the platform
 # layer linked into it, the decoder.
-internal=$(grep -E 'FindIconvCharsetEncoding|mapLCIDToCodePage|codesetToEncoding|::items|::values|ThrowConversionFailure|WriteFailed|DefaultLocaleName|HoldsBackLastUnit|UnitAt|Utf16ToUtf8|UnitIterator|LocaleCodeset|AsciiLanguageTag|Platform::|PlatformArray|PlatformString|CFLocale|CFArray|CFString|CFRelease|DetectorDelete|anonymous namespace' <<<"$library$'\n'$core$'\n'$io")
+internal=$(grep -E 'FindIconvCharsetEncoding|mapLCIDToCodePage|codesetToEncoding|::items|::values|ThrowConversionFailure|WriteFailed|DefaultLocaleName|HoldsBackLastUnit|UnitAt|Utf16ToUtf8|UnitIterator|Decode(Scalar|Sse2|Ssse3|Avx2)|DecoderFor|BestDecoder|X86Decoder|RunnableVectorUnits|EncodeSurrogatePair|PackingShuffles|LocaleCodeset|AsciiLanguageTag|Platform::|PlatformArray|PlatformString|CFLocale|CFArray|CFString|CFRelease|DetectorDelete|anonymous namespace' <<<"$library$'\n'$core$'\n'$io")
 if [ -n "$internal" ]; then
   echo "FAIL exported internal names:"
   echo "$internal"
   failures=$((failures + 1))
 fi
-internalIo=$(grep -E 'ThrowSystemError|OpenForReading|OpenFile|Examine' <<<"$io")
+internalIo=$(grep -E 'ThrowSystemError|OpenForReading|OpenFile|Examine|IdentityOf|PageAlignedBuffer|detail::system' <<<"$io")
 [ -z "$internalIo" ] || { echo "FAIL exported internal names: $internalIo"; failures=$((failures + 1)); }
 
 echo "symbols: $([ $failures -eq 0 ] && echo "all checks passed" || echo "$failures failed")"

@@ -76,10 +76,19 @@ if [ "$(od -An -tx1 "$work/le-utf8.txt" | tr -d ' \n')" != "efbbbf41f09f9880" ];
   failures=$((failures + 1))
 fi
 expect "to-utf8 of invalid UTF-16 names the unit and its byte" 1 "" \
-  "^charset-recode: $work/broken.txt: invalid UTF-16 unit 0xDC00 at byte 6; $work/out.txt holds what was converted before it\$" -- \
+  "^charset-recode: $work/broken.txt: invalid UTF-16 unit 0xDC00 at byte 6; $work/out.txt holds the text before byte 2\$" -- \
   "$tool" to-utf8 "$work/broken.txt" "$work/out.txt"
+printf '\xff\xfeA\x00\x00\xd8B\x00' >"$work/broken-pair.txt"
+expect "to-utf8 names the lead of a broken pair, not the unit after it" 1 "" \
+  "^charset-recode: $work/broken-pair.txt: invalid UTF-16 unit 0x0042 at byte 4; $work/out.txt holds the text before byte 2\$" -- \
+  "$tool" to-utf8 "$work/broken-pair.txt" "$work/out.txt"
+mkfifo "$work/fifo"
+(printf '\xff\xfeA\x00\x00\xdc' >"$work/fifo" &)
+expect "to-utf8 from a FIFO reads it once" 1 "" \
+  "^charset-recode: $work/fifo: invalid UTF-16 unit 0xDC00 at byte 4; $work/out.txt holds the text before byte 2\$" -- \
+  timeout 10 "$tool" to-utf8 "$work/fifo" "$work/out.txt"
 expect "to-utf8 onto itself" 1 "" "onto itself" -- "$tool" to-utf8 "$work/le.txt" "$work/le.txt"
-expect "to-utf8 into a full device" 1 "" "^charset-recode: $work/le.txt: Write '/dev/full' failed\$" -- \
+expect "to-utf8 into a full device" 1 "" "^charset-recode: $work/le.txt: Write '/dev/full' failed: No space left on device\$" -- \
   "$tool" to-utf8 "$work/le.txt" /dev/full
 expect "to-utf8 from a missing file" 1 "" "Cannot open '$work/missing'" -- "$tool" to-utf8 "$work/missing" "$work/x"
 

@@ -5,12 +5,17 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <Tarsel/Core/FileIdentity.h>
 #include <Tarsel/Export.h>
 #include <Tarsel/IRefCountable.h>
 #include <Tarsel/InputStream.h>
 #include <Tarsel/ioPath.h>
 
 namespace Tarsel::Core {
+
+namespace detail {
+class PageAlignedBuffer;
+}
 
 // A file opened for reading, from its first byte. After the first read,
 // reads go through a read-ahead buffer of the stream's own, so that small
@@ -26,6 +31,9 @@ public:
   // Moves to an absolute byte position; the next Read starts there.
   void Seek(std::uint64_t position);
 
+  // The file this stream reads. Throws IOException when it cannot be told.
+  FileIdentity Identity() const;
+
 private:
   DataInputFile(ioPath path, int descriptor);
   ~DataInputFile() override;
@@ -36,7 +44,7 @@ private:
 
   ioPath path_;
   int descriptor_;
-  std::unique_ptr<unsigned char[]> buffer_;
+  std::unique_ptr<detail::PageAlignedBuffer> buffer_;
   std::uint64_t bufferOffset_ = 0; // file position of buffer_[0]
   std::uint64_t bufferBegin_ = 0;  // next unread byte in buffer_
   std::uint64_t bufferEnd_ = 0;    // bytes held in buffer_

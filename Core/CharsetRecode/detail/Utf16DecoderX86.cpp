@@ -1,0 +1,443 @@
+// Decoders for x86-64's vector units. Each takes eight (SSE2, SSSE3) or
+// sixteen (AVX2) units at a time; runs of units of the Basic Multilingual
+// Plane become UTF-8 in the vector registers, and a block with a surrogate
+// is encoded up to it, the surrogate going to utfcpp like everywhere else.
+// The units a block leaves, and the last few of a chunk, take the scalar
+// path. Every function that uses more than SSE2 carries its target, so that
+// nothing else in the library is compiled for a newer processor.
+
+#include "Utf16DecoderX86.h"
+
+#if defined(CHARSETRECODE_X86_DECODERS)
+
+#include <immintrin.h>
+
+#include "Utf16Encoding.h"
+
+namespace Tarsel::Core::detail {
+
+namespace {
+
+// One bit a unit: which are not ASCII, which take three bytes (surrogates
+// do not), which are surrogates, which are lead surrogates.
+struct Kinds {
+  unsigned nonAscii;
+  unsigned threeByte;
+  unsigned surrogate;
+  unsigned lead;
+};
+
+inline unsigned UnitBits(__m128i wordMask) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(wordMask, wordMask))) & 0xFF;
+}
+
+inline Kinds KindsOf(__m128i units) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top5 = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800)));
+  const __m128i top6 = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFC00)));
+  const unsigned surrogate = UnitBits(_mm_cmpeq_epi16(top5, _mm_set1_epi16(static_cast<short>(0xD800))));
+  return {~UnitBits(_mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero)) & 0xFF,
+          ~UnitBits(_mm_cmpeq_epi16(top5, zero)) & ~surrogate & 0xFF, surrogate,
+          UnitBits(_mm_cmpeq_epi16(top6, _mm_set1_epi16(static_cast<short>(0xD800))))};
+}
+
+template <ByteOrder Order>
+inline __m128i LoadUnitsSse2(const unsigned char* bytes) {
+  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  if (Order == ByteOrder::LittleEndian)
+    return units;
+  return _mm_or_si128(_mm_slli_epi16(units, 8), _mm_srli_epi16(units, 8));
+}
+
+// Each unit's UTF-8 bytes, first byte lowest, in a 32-bit lane of its own:
+// units 0 to 3 in `low`, 4 to 7 in `high`. A surrogate pair takes two
+// lanes: the lead the first two bytes of its four-byte form, the trail the
+// last two, for which it needs the unit before it, from `previous`. Lanes
+// of surrogates that are not such a pair hold nothing of use.
+inline void Utf8Lanes(__m128i units, __m128i previous, __m128i& low, __m128i& high) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low6 = _mm_set1_epi16(0x3F);
+  const __m128i continuation = _mm_set1_epi16(static_cast<short>(0x80));
+  const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
+  const __m128i upToTwo = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800))), zero);
+  const __m128i top6 = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFC00)));
+  const __m128i lead = _mm_cmpeq_epi16(top6, _mm_set1_epi16(static_cast<short>(0xD800)));
+  const __m128i trail = _mm_cmpeq_epi16(top6, _mm_set1_epi16(static_cast<short>(0xDC00)));
+  const __m128i last = _mm_or_si128(_mm_and_si128(units, low6), continuation);
+  const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units, 6), low6), continuation);
+  const __m128i leadOfTwo = _mm_or_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xC0));
+  const __m128i leadOfThree = _mm_or_si128(_mm_srli_epi16(units, 12), _mm_set1_epi16(0xE0));
+  __m128i first = _mm_or_si128(_mm_and_si128(upToTwo, leadOfTwo), _mm_andnot_si128(upToTwo, leadOfThree));
+  first = _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, first));
+  __m128i second = _mm_or_si128(_mm_and_si128(upToTwo, last), _mm_andnot_si128(upToTwo, middle));
+  // A pair's code point less 0x10000 is the lead's ten low bits, then the
+  // trail's: the code point's bits 10 and up are those of the lead plus 0x40.
+  const __m128i plane = _mm_add_epi16(_mm_and_si128(units, _mm_set1_epi16(0x3FF)), _mm_set1_epi16(0x40));
+  const __m128i leadFirst = _mm_or_si128(_mm_srli_epi16(plane, 8), _mm_set1_epi16(0xF0));
+  const __m128i leadSecond = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(plane, 2), low6), continuation);
+  const __m128i trailFirst =
+      _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(previous, _mm_set1_epi16(3)), 4),
+                                _mm_and_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xF))),
+                   continuation);
+  first = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(lead, trail), first),
+                       _mm_or_si128(_mm_and_si128(lead, leadFirst), _mm_and_si128(trail, trailFirst)));
+  second = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(lead, trail), second),
+                        _mm_or_si128(_mm_and_si128(lead, leadSecond), _mm_and_si128(trail, last)));
+  const __m128i firstTwo = _mm_or_si128(first, _mm_slli_epi16(second, 8));
+  low = _mm_unpacklo_epi16(firstTwo, last);
+  high = _mm_unpackhi_epi16(firstTwo, last);
+}
+
+// Four three-byte lanes, stored one over the spare byte of the one before.
+inline char* StoreThreeOfFour(__m128i lanes, char* out) {
+  for (int lane = 0; lane < 4; ++lane) {
+    const int bytes = _mm_cvtsi128_si32(lanes);
+    std::memcpy(out, &bytes, sizeof bytes);
+    out += 3;
+    lanes = _mm_srli_si128(lanes, 4);
+  }
+  return out;
+}
+
+// Units of a block one at a time, up to `end` (a pair may end past it).
+template <ByteOrder Order>
+char* DecodeOneByOne(const unsigned char* bytes, std::size_t& at, std::size_t end, std::size_t units, char* out,
+                     std::uint64_t offset, std::uint64_t converted) {
+  while (at < end) {
+    const std::uint16_t unit = *UnitIterator<Order>(bytes + 2 * at);
+    if (IsSurrogate(unit)) {
+      out = EncodeSurrogatePair<Order>(bytes, at, units, out, offset, converted);
+    } else {
+      out = EncodeBmpUnit(unit, out);
+      ++at;
+    }
+  }
+  return out;
+}
+
+// SSE2 has no byte shuffle: it takes blocks of one kind (ASCII, two-byte,
+// three-byte) whole and the mixed ones unit by unit.
+template <ByteOrder Order>
+char* DecodeSse2(const unsigned char* bytes, std::size_t units, char* out, std::uint64_t offset, std::uint64_t converted) {
+  std::size_t at = 0;
+  while (at + 8 <= units) {
+    const __m128i block = LoadUnitsSse2<Order>(bytes + 2 * at);
+    const Kinds kinds = KindsOf(block);
+    if (kinds.nonAscii == 0) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(block, block));
+      out += 8;
+      at += 8;
+    } else if (kinds.nonAscii == 0xFF && kinds.threeByte == 0 && kinds.surrogate == 0) {
+      const __m128i lead = _mm_or_si128(_mm_srli_epi16(block, 6), _mm_set1_epi16(0xC0));
+      const __m128i last = _mm_or_si128(_mm_and_si128(block, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(lead, _mm_slli_epi16(last, 8)));
+      out += 16;
+      at += 8;
+    } else if (kinds.threeByte == 0xFF) {
+      __m128i low;
+      __m128i high;
+      Utf8Lanes(block, block, low, high);
+      out = StoreThreeOfFour(high, StoreThreeOfFour(low, out));
+      at += 8;
+    } else {
+      out = DecodeOneByOne<Order>(bytes, at, at + 8, units, out, offset, converted);
+    }
+  }
+  return DecodeScalar<Order>(bytes + 2 * at, units - at, out, offset + 2 * at, converted);
+}
+
+// For four units of 1, 2 or 3 bytes (each half of a pair counts two), coded
+// as their length less one in two bits each (unit 0 lowest): the byte
+// shuffle that packs their 32-bit lanes into one run of UTF-8.
+struct PackingShuffles {
+  alignas(16) unsigned char masks[256][16];
+};
+
+constexpr PackingShuffles MakePackingShuffles() {
+  PackingShuffles table{};
+  for (int code = 0; code < 256; ++code) {
+    int at = 0;
+    for (int unit = 0; unit < 4; ++unit) {
+      const int length = std::min(3, (code >> 2 * unit & 3) + 1);
+      for (int byte = 0; byte < length; ++byte)
+        table.masks[code][at++] = static_cast<unsigned char>(4 * unit + byte);
+    }
+    while (at < 16)
+      table.masks[code][at++] = 0x80; // a zero byte, written past the run
+  }
+  return table;
+}
+
+constexpr PackingShuffles kPackingShuffles = MakePackingShuffles();
+
+// Four bits spread to every other bit: the low bit of each two-bit code.
+constexpr unsigned char kSpread[16] = {0, 1, 4, 5, 16, 17, 20, 21, 64, 65, 68, 69, 80, 81, 84, 85};
+
+inline unsigned PackingCode(unsigned nonAscii, unsigned threeByte) {
+  return kSpread[nonAscii & 15] + kSpread[threeByte & 15];
+}
+
+// The UTF-8 length of the four units of each code. No popcount: the
+// processors with SSSE3 need not have the instruction.
+struct PackedLengths {
+  unsigned char of[256];
+};
+
+constexpr PackedLengths MakePackedLengths() {
+  PackedLengths table{};
+  for (int code = 0; code < 256; ++code)
+    for (int unit = 0; unit < 4; ++unit)
+      table.of[code] = static_cast<unsigned char>(table.of[code] + std::min(3, (code >> 2 * unit & 3) + 1));
+  return table;
+}
+
+constexpr PackedLengths kPackedLengths = MakePackedLengths();
+
+// The length of the first `units` (0 to 4) of the four that `code` codes.
+inline unsigned Utf8Length(unsigned code, unsigned units) {
+  return kPackedLengths.of[code & ((1u << 2 * units) - 1)] - (4 - units);
+}
+
+__attribute__((target("ssse3"))) inline __m128i PackFour(__m128i lanes, unsigned code) {
+  return _mm_shuffle_epi8(lanes, _mm_load_si128(reinterpret_cast<const __m128i*>(kPackingShuffles.masks[code])));
+}
+
+// The first `count` units of a block of eight, where every surrogate is
+// half of a pair; `previous` holds the unit before each.
+__attribute__((target("ssse3"))) inline char* EncodeEightSsse3(__m128i block, __m128i previous, const Kinds& kinds,
+                                                                 unsigned count, char* out) {
+  __m128i low;
+  __m128i high;
+  Utf8Lanes(block, previous, low, high);
+  const unsigned lowCode = PackingCode(kinds.nonAscii, kinds.threeByte);
+  const unsigned highCode = PackingCode(kinds.nonAscii >> 4, kinds.threeByte >> 4);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PackFour(low, lowCode));
+  if (count <= 4)
+    return out + Utf8Length(lowCode, count);
+  out += kPackedLengths.of[lowCode];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PackFour(high, highCode));
+  return out + Utf8Length(highCode, count - 4);
+}
+
+// How many units of a block of `size` the vector code takes: all of them,
+// but a lead at the end, which waits for its trail in the next block, when
+// every surrogate is half of a pair; otherwise the units before the first
+// surrogate, and `broken` is set for utfcpp to take it.
+inline unsigned UnitsToTake(const Kinds& kinds, unsigned size, bool& broken) {
+  broken = false;
+  if (kinds.surrogate == 0)
+    return size;
+  const unsigned count = kinds.lead >> (size - 1) != 0 ? size - 1 : size;
+  const unsigned within = (1u << count) - 1;
+  const unsigned trail = kinds.surrogate & ~kinds.lead;
+  if ((kinds.lead & within) << 1 == (trail & within))
+    return count;
+  broken = true;
+  return static_cast<unsigned>(__builtin_ctz(kinds.surrogate));
+}
+
+// For eight units of one or two bytes, one bit a unit set for two: the byte
+// shuffle that packs their 16-bit lanes into one run of UTF-8.
+constexpr PackingShuffles MakeOneOrTwoShuffles() {
+  PackingShuffles table{};
+  for (int twoBytes = 0; twoBytes < 256; ++twoBytes) {
+    int at = 0;
+    for (int unit = 0; unit < 8; ++unit) {
+      table.masks[twoBytes][at++] = static_cast<unsigned char>(2 * unit);
+      if (twoBytes >> unit & 1)
+        table.masks[twoBytes][at++] = static_cast<unsigned char>(2 * unit + 1);
+    }
+    while (at < 16)
+      table.masks[twoBytes][at++] = 0x80;
+  }
+  return table;
+}
+
+constexpr PackingShuffles kOneOrTwoShuffles = MakeOneOrTwoShuffles();
+
+struct BitCounts {
+  unsigned char of[256];
+};
+
+constexpr BitCounts MakeBitCounts() {
+  BitCounts table{};
+  for (int bits = 0; bits < 256; ++bits)
+    for (int bit = 0; bit < 8; ++bit)
+      table.of[bits] = static_cast<unsigned char>(table.of[bits] + (bits >> bit & 1));
+  return table;
+}
+
+constexpr BitCounts kBitCounts = MakeBitCounts();
+
+// Eight units below U+0800, most text in Latin, Greek, Cyrillic, Hebrew or
+// Arabic script: each unit's bytes in its own 16-bit lane, then packed.
+__attribute__((target("ssse3"))) inline char* EncodeEightOneOrTwo(__m128i block, unsigned nonAscii, char* out) {
+  const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                        _mm_setzero_si128());
+  const __m128i lead = _mm_or_si128(_mm_srli_epi16(block, 6), _mm_set1_epi16(0xC0));
+  const __m128i first = _mm_or_si128(_mm_and_si128(ascii, block), _mm_andnot_si128(ascii, lead));
+  const __m128i last = _mm_or_si128(_mm_and_si128(block, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+  const __m128i lanes = _mm_or_si128(first, _mm_slli_epi16(last, 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_shuffle_epi8(lanes, _mm_load_si128(reinterpret_cast<const __m128i*>(kOneOrTwoShuffles.masks[nonAscii]))));
+  return out + 8 + kBitCounts.of[nonAscii];
+}
+
+// Eight units of the BMP, no surrogate among them. Text that mixes ASCII
+// with two-byte units takes one path, whatever the mix: a branch on it
+// would be mispredicted for every other block.
+__attribute__((target("ssse3"))) inline char* EncodeEightBmp(__m128i block, const Kinds& kinds, char* out) {
+  if (kinds.threeByte == 0)
+    return EncodeEightOneOrTwo(block, kinds.nonAscii, out);
+  return EncodeEightSsse3(block, block, kinds, 8, out);
+}
+
+template <ByteOrder Order>
+__attribute__((target("ssse3"))) char* DecodeSsse3(const unsigned char* bytes, std::size_t units, char* out,
+                                                   std::uint64_t offset, std::uint64_t converted) {
+  const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  std::size_t at = 0;
+  while (at + 8 <= units) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * at));
+    if (Order == ByteOrder::BigEndian)
+      block = _mm_shuffle_epi8(block, swap);
+    const Kinds kinds = KindsOf(block);
+    if (kinds.surrogate == 0) {
+      out = EncodeEightBmp(block, kinds, out);
+      at += 8;
+      continue;
+    }
+    bool broken;
+    const unsigned count = UnitsToTake(kinds, 8, broken);
+    if (count != 0) {
+      out = EncodeEightSsse3(block, _mm_slli_si128(block, 2), kinds, count, out);
+      at += count;
+    }
+    if (broken)
+      out = EncodeSurrogatePair<Order>(bytes, at, units, out, offset, converted);
+  }
+  return DecodeScalar<Order>(bytes + 2 * at, units - at, out, offset + 2 * at, converted);
+}
+
+// The AVX2 decoder: sixteen units told apart and ASCII packed at once; the
+// two halves of a mixed block are encoded as two SSSE3 blocks.
+__attribute__((target("avx2"))) inline unsigned UnitBits(__m256i wordMask) {
+  const auto bytes = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(wordMask, wordMask)));
+  return (bytes & 0xFF) | (bytes >> 8 & 0xFF00);
+}
+
+__attribute__((target("avx2"))) inline Kinds KindsOf(__m256i units) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i top5 = _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800)));
+  const __m256i top6 = _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFC00)));
+  const unsigned surrogate = UnitBits(_mm256_cmpeq_epi16(top5, _mm256_set1_epi16(static_cast<short>(0xD800))));
+  return {~UnitBits(_mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero)) &
+              0xFFFF,
+          ~UnitBits(_mm256_cmpeq_epi16(top5, zero)) & ~surrogate & 0xFFFF, surrogate,
+          UnitBits(_mm256_cmpeq_epi16(top6, _mm256_set1_epi16(static_cast<short>(0xD800))))};
+}
+
+// Sixteen units that all take three bytes (most CJK text): 48 bytes.
+__attribute__((target("avx2"))) inline char* EncodeSixteenThreeByte(__m256i block, char* out) {
+  const __m256i low6 = _mm256_set1_epi16(0x3F);
+  const __m256i continuation = _mm256_set1_epi16(static_cast<short>(0x80));
+  const __m256i lead = _mm256_or_si256(_mm256_srli_epi16(block, 12), _mm256_set1_epi16(0xE0));
+  const __m256i middle = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(block, 6), low6), continuation);
+  const __m256i last = _mm256_or_si256(_mm256_and_si256(block, low6), continuation);
+  const __m256i firstTwo = _mm256_or_si256(lead, _mm256_slli_epi16(middle, 8));
+  const __m256i pack = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kPackingShuffles.masks[0xAA])));
+  // Per 128-bit half: units 0-3 and 8-11 in `low`, 4-7 and 12-15 in `high`.
+  const __m256i low = _mm256_shuffle_epi8(_mm256_unpacklo_epi16(firstTwo, last), pack);
+  const __m256i high = _mm256_shuffle_epi8(_mm256_unpackhi_epi16(firstTwo, last), pack);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(low));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_castsi256_si128(high));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm256_extracti128_si256(low, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 36), _mm256_extracti128_si256(high, 1));
+  return out + 48;
+}
+
+// Sixteen units below U+0800, ASCII among them or not.
+__attribute__((target("avx2"))) inline char* EncodeSixteenOneOrTwo(__m256i block, unsigned nonAscii, char* out) {
+  const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(block, _mm256_set1_epi16(static_cast<short>(0xFF80))),
+                                           _mm256_setzero_si256());
+  const __m256i lead = _mm256_or_si256(_mm256_srli_epi16(block, 6), _mm256_set1_epi16(0xC0));
+  const __m256i first = _mm256_blendv_epi8(lead, block, ascii);
+  const __m256i last = _mm256_or_si256(_mm256_and_si256(block, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
+  const __m256i lanes = _mm256_or_si256(first, _mm256_slli_epi16(last, 8));
+  const __m256i pack = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kOneOrTwoShuffles.masks[nonAscii & 0xFF]))),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kOneOrTwoShuffles.masks[nonAscii >> 8])), 1);
+  const __m256i packed = _mm256_shuffle_epi8(lanes, pack);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+  out += 8 + kBitCounts.of[nonAscii & 0xFF];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_extracti128_si256(packed, 1));
+  return out + 8 + kBitCounts.of[nonAscii >> 8];
+}
+
+template <ByteOrder Order>
+__attribute__((target("avx2"))) char* DecodeAvx2(const unsigned char* bytes, std::size_t units, char* out,
+                                                 std::uint64_t offset, std::uint64_t converted) {
+  const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7, 6,
+                                        9, 8, 11, 10, 13, 12, 15, 14);
+  std::size_t at = 0;
+  while (at + 16 <= units) {
+    __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 2 * at));
+    if (Order == ByteOrder::BigEndian)
+      block = _mm256_shuffle_epi8(block, swap);
+    const Kinds kinds = KindsOf(block);
+    // ASCII too: a branch of its own would be mispredicted in text that
+    // mixes it with two-byte units.
+    if (kinds.threeByte == 0 && kinds.surrogate == 0) {
+      out = EncodeSixteenOneOrTwo(block, kinds.nonAscii, out);
+      at += 16;
+      continue;
+    }
+    if (kinds.threeByte == 0xFFFF) {
+      out = EncodeSixteenThreeByte(block, out);
+      at += 16;
+      continue;
+    }
+    const Kinds first{kinds.nonAscii & 0xFF, kinds.threeByte & 0xFF, 0, 0};
+    const Kinds second{kinds.nonAscii >> 8, kinds.threeByte >> 8, 0, 0};
+    if (kinds.surrogate == 0) {
+      out = EncodeEightBmp(_mm256_extracti128_si256(block, 1), second,
+                           EncodeEightBmp(_mm256_castsi256_si128(block), first, out));
+      at += 16;
+      continue;
+    }
+    bool broken;
+    const unsigned count = UnitsToTake(kinds, 16, broken);
+    if (count != 0) {
+      // Each unit's previous one, across the halves too.
+      const __m256i previous = _mm256_alignr_epi8(block, _mm256_permute2x128_si256(block, block, 0x08), 14);
+      char* const middle = EncodeEightSsse3(_mm256_castsi256_si128(block), _mm256_castsi256_si128(previous), first,
+                                            std::min(count, 8u), out);
+      out = count <= 8 ? middle
+                       : EncodeEightSsse3(_mm256_extracti128_si256(block, 1), _mm256_extracti128_si256(previous, 1),
+                                          second, count - 8, middle);
+      at += count;
+    }
+    if (broken)
+      out = EncodeSurrogatePair<Order>(bytes, at, units, out, offset, converted);
+  }
+  return DecodeSsse3<Order>(bytes + 2 * at, units - at, out, offset + 2 * at, converted);
+}
+
+} // namespace
+
+Utf16Decoder X86Decoder(VectorUnit unit, ByteOrder order) {
+  const bool little = order == ByteOrder::LittleEndian;
+  switch (unit) {
+  case VectorUnit::Avx2:
+    return little ? &DecodeAvx2<ByteOrder::LittleEndian> : &DecodeAvx2<ByteOrder::BigEndian>;
+  case VectorUnit::Ssse3:
+    return little ? &DecodeSsse3<ByteOrder::LittleEndian> : &DecodeSsse3<ByteOrder::BigEndian>;
+  default:
+    return little ? &DecodeSse2<ByteOrder::LittleEndian> : &DecodeSse2<ByteOrder::BigEndian>;
+  }
+}
+
+} // namespace Tarsel::Core::detail
+
+#endif
