@@ -128,7 +128,7 @@ TEST(Utf16DecoderPaths, AgreeOnEachKindOfBlock) {
   };
   // Among units of one kind, which a path may take a whole block of.
   for (const std::uint16_t filler : {std::uint16_t{'a'}, std::uint16_t{0x0416}, std::uint16_t{0x6F22}}) {
-    for (std::size_t at = 0; at < 34; ++at) {
+    for (std::size_t at = 0; at + 1 < 34; ++at) {
       std::vector<std::uint16_t> units(34, filler);
       units[at] = 0xD83D;
       units[at + 1] = 0xDE00;
