@@ -8,6 +8,9 @@
 
 namespace Tarsel::Core {
 
+class DataInputFile;
+class DataOutputFile;
+
 // Tells the encoding of text files and turns UTF-16 files into UTF-8.
 // Every answer is an iconv charset name; the empty string means that no
 // encoding was determined.
@@ -34,6 +37,9 @@ public:
   // the empty string. Reads at most the first 4 bytes.
   static std::string CheckForUnicode(const ioPath& path);
 
+  // The same for bytes already in memory: the first of them, up to 4.
+  static std::string CheckStringForUnicode(const std::string& head);
+
   // uchardet's judgement of the file's first 100 bytes; when it has none,
   // the legacy code page of the user's first preferred interface language.
   static std::string DetectCharsetEncoding(const ioPath& path);
@@ -53,6 +59,22 @@ public:
   // InvalidUtf16Sequence, a utf8::invalid_utf16, at the first unpaired
   // surrogate. `out` then keeps what was written before.
   static void Utf8FromUtf16(const ioPath& in, const ioPath& out);
+
+  // Writes `out` as UTF-8 with a byte-order mark from the file `in` in
+  // `charset`, through glibc's iconv, streaming: any name iconv knows, and
+  // every name this library answers ("KOREAN" included). A mark at the head
+  // of the input (U+FEFF) is not written twice. Throws UnsupportedCharset
+  // when the charset cannot be converted; InvalidCharsetInput where the
+  // input is not text in it, `out` then holding the text before that;
+  // IOException as Utf8FromUtf16 does, `in` being left untouched when it is
+  // `out`.
+  static void Utf8FromCharset(const ioPath& in, const ioPath& out, const std::string& charset);
+
+  // The same from an open stream, from where it stands (offsets count from
+  // there), to an open one, which it finishes. Without `mark`, the UTF-8 has
+  // no byte-order mark at all.
+  static void Utf8FromCharset(DataInputFile& input, DataOutputFile& output, const std::string& charset,
+                              bool mark = true);
 };
 
 // The default Windows code page of a language tag ("ru-RU" gives "1251"),

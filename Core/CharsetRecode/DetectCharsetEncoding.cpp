@@ -86,6 +86,13 @@ std::string DefaultLocaleName() {
 } // namespace
 
 std::string CharsetEncoding::CheckForUnicode(const ioPath& path) {
+  const auto stream = DataInputFile::Create(path);
+  char head[4];
+  const std::uint64_t delivered = stream->Read(head, sizeof head);
+  return CheckStringForUnicode(std::string(head, delivered));
+}
+
+std::string CharsetEncoding::CheckStringForUnicode(const std::string& head) {
   // UTF-32LE's mark begins with UTF-16LE's: the longer one is tried first.
   static const MarkItem items[] = {
       {UTF8, UTF8_BOM, sizeof UTF8_BOM - 1},
@@ -94,12 +101,8 @@ std::string CharsetEncoding::CheckForUnicode(const ioPath& path) {
       {UTF32_LE, UTF32_LE_BOM, sizeof UTF32_LE_BOM - 1},
       {UTF16_LE, UTF16_LE_BOM, sizeof UTF16_LE_BOM - 1},
   };
-
-  const auto stream = DataInputFile::Create(path);
-  unsigned char head[4];
-  const std::uint64_t delivered = stream->Read(head, sizeof head);
   for (const MarkItem& item : items)
-    if (item.length <= delivered && std::memcmp(head, item.mark, item.length) == 0)
+    if (item.length <= head.size() && std::memcmp(head.data(), item.mark, item.length) == 0)
       return item.name;
   return {};
 }

@@ -18,11 +18,9 @@ namespace Tarsel::Core {
 
 namespace {
 
-int OpenForReading(const ioPath& path) {
-  const int descriptor = detail::OpenFile(path, O_RDONLY, "Cannot open");
-
-  // Linux opens a directory for reading without complaint; refuse it here,
-  // where the caller can still be told which path was wrong.
+// Linux opens a directory for reading without complaint; refuse it here,
+// where the caller can still be told which path was wrong.
+int RefuseDirectory(int descriptor, const ioPath& path) {
   struct stat status {};
   const int error = ::fstat(descriptor, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
   if (error != 0) {
@@ -32,10 +30,22 @@ int OpenForReading(const ioPath& path) {
   return descriptor;
 }
 
+int OpenForReading(const ioPath& path) { return RefuseDirectory(detail::OpenFile(path, O_RDONLY, "Cannot open"), path); }
+
 } // namespace
 
 boost::intrusive_ptr<DataInputFile> DataInputFile::Create(const ioPath& path) {
-  const int descriptor = OpenForReading(path);
+  return Adopt(path, OpenForReading(path));
+}
+
+boost::intrusive_ptr<DataInputFile> DataInputFile::FromDescriptor(int descriptor, const ioPath& name) {
+  const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (own < 0)
+    TARSEL_THROW_SYSTEM_ERROR("Cannot open", name, errno);
+  return Adopt(name, RefuseDirectory(own, name));
+}
+
+boost::intrusive_ptr<DataInputFile> DataInputFile::Adopt(const ioPath& path, int descriptor) {
   try {
     return boost::intrusive_ptr<DataInputFile>(new DataInputFile(path, descriptor));
   } catch (...) {
@@ -68,6 +78,11 @@ std::uint64_t DataInputFile::ReadFromSystem(unsigned char* into, std::uint64_t c
 std::uint64_t DataInputFile::Read(void* buffer, std::uint64_t count) {
   auto* into = static_cast<unsigned char*>(buffer);
   std::uint64_t delivered = 0;
+  if (peekedBegin_ < peeked_.size()) {
+    delivered = std::min<std::uint64_t>(count, peeked_.size() - peekedBegin_);
+    std::memcpy(into, peeked_.data() + peekedBegin_, delivered);
+    peekedBegin_ += delivered;
+  }
   while (delivered < count) {
     if (bufferBegin_ == bufferEnd_) {
       const std::uint64_t wanted = count - delivered;
@@ -98,9 +113,41 @@ std::uint64_t DataInputFile::Read(void* buffer, std::uint64_t count) {
   return delivered;
 }
 
+std::string DataInputFile::Peek(std::uint64_t count) {
+  readBefore_ = true;
+  // What was peeked before and what the buffer holds come first: both move
+  // into peeked_, and the rest comes from the system.
+  peeked_.erase(0, peekedBegin_);
+  peekedBegin_ = 0;
+  if (peeked_.size() < count && bufferBegin_ < bufferEnd_) {
+    peeked_.append(reinterpret_cast<const char*>(buffer_->get() + bufferBegin_), bufferEnd_ - bufferBegin_);
+    bufferOffset_ += bufferEnd_;
+    bufferBegin_ = bufferEnd_ = 0;
+  }
+  if (peeked_.size() < count) {
+    const std::size_t had = peeked_.size();
+    peeked_.resize(static_cast<std::size_t>(count));
+    const std::uint64_t got =
+        ReadFromSystem(reinterpret_cast<unsigned char*>(peeked_.data()) + had, count - had);
+    peeked_.resize(had + static_cast<std::size_t>(got));
+    bufferOffset_ += bufferEnd_ + got;
+    bufferBegin_ = bufferEnd_ = 0;
+  }
+  return peeked_.substr(0, static_cast<std::size_t>(count));
+}
+
 FileIdentity DataInputFile::Identity() const { return detail::IdentityOf(descriptor_, path_); }
 
+std::uint32_t DataInputFile::Permissions() const {
+  struct stat status {};
+  if (::fstat(descriptor_, &status) != 0)
+    TARSEL_THROW_SYSTEM_ERROR("Cannot examine", path_, errno);
+  return static_cast<std::uint32_t>(status.st_mode & 07777);
+}
+
 void DataInputFile::Seek(std::uint64_t position) {
+  peeked_.clear();
+  peekedBegin_ = 0;
   // Within what the buffer holds, moving costs nothing.
   if (position >= bufferOffset_ && position <= bufferOffset_ + bufferEnd_) {
     bufferBegin_ = position - bufferOffset_;

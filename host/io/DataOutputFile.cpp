@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include <boost/exception/errinfo_errno.hpp>
+#include <boost/exception/get_error_info.hpp>
 
 #include <Tarsel/CallStack.h>
 #include <Tarsel/Exception.h>
@@ -23,11 +26,13 @@
 
 namespace Tarsel::Core {
 
-boost::intrusive_ptr<DataOutputFile> DataOutputFile::Adopt(const ioPath& path, int descriptor) {
+boost::intrusive_ptr<DataOutputFile> DataOutputFile::Adopt(const ioPath& path, int descriptor, const ioPath& target) {
   try {
-    return boost::intrusive_ptr<DataOutputFile>(new DataOutputFile(path, descriptor));
+    return boost::intrusive_ptr<DataOutputFile>(new DataOutputFile(path, descriptor, target));
   } catch (...) {
     ::close(descriptor);
+    if (target.size() != 0)
+      ::unlink(path.c_str());
     throw;
   }
 }
@@ -40,13 +45,64 @@ boost::intrusive_ptr<DataOutputFile> DataOutputFile::Open(const ioPath& path) {
   return Adopt(path, detail::OpenFile(path, O_WRONLY | O_CREAT, "Cannot create"));
 }
 
-DataOutputFile::DataOutputFile(ioPath path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {}
+boost::intrusive_ptr<DataOutputFile> DataOutputFile::FromDescriptor(int descriptor, const ioPath& name) {
+  const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (own < 0)
+    TARSEL_THROW_SYSTEM_ERROR("Cannot create", name, errno);
+  return Adopt(name, own);
+}
+
+boost::intrusive_ptr<DataOutputFile> DataOutputFile::CreateBeside(const ioPath& target) {
+  const std::string path = target.utf8string();
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::random_device random;
+  for (int attempt = 0;; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", random());
+    // Hidden, and named for what it will become.
+    const ioPath temporary(directory + "." + name + suffix);
+    try {
+      return Adopt(temporary, detail::OpenFile(temporary, O_WRONLY | O_CREAT | O_EXCL, "Cannot create"), target);
+    } catch (const IOException& refused) {
+      const int* error = boost::get_error_info<boost::errinfo_errno>(refused);
+      if (error == nullptr || *error != EEXIST || attempt == 100)
+        throw;
+    }
+  }
+}
+
+DataOutputFile::DataOutputFile(ioPath path, int descriptor, ioPath target)
+    : path_(std::move(path)), descriptor_(descriptor), target_(std::move(target)), temporary_(target_.size() != 0) {}
 
 // A caller that never finishes (one leaving by an exception) still gets
-// every byte it wrote into the file, as far as the system takes them.
+// every byte it wrote into the file, as far as the system takes them; a
+// file that was to replace another is removed instead.
 DataOutputFile::~DataOutputFile() {
-  WriteOutBuffer();
+  if (!temporary_)
+    WriteOutBuffer();
   Close();
+  if (temporary_)
+    ::unlink(path_.c_str());
+}
+
+void DataOutputFile::ReplaceTarget() {
+  Finish();
+  if (!temporary_)
+    return;
+  if (::rename(path_.c_str(), target_.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(path_.c_str());
+    temporary_ = false;
+    TARSEL_THROW_SYSTEM_ERROR("Cannot replace", target_, error);
+  }
+  temporary_ = false;
+}
+
+void DataOutputFile::SetPermissions(std::uint32_t permissions) {
+  if (::fchmod(descriptor_, static_cast<mode_t>(permissions)) != 0)
+    TARSEL_THROW_SYSTEM_ERROR("Cannot create", path_, errno);
 }
 
 void DataOutputFile::Empty() {

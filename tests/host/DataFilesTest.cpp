@@ -5,10 +5,13 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <csignal>
 #include <iterator>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <boost/exception/errinfo_errno.hpp>
@@ -267,4 +270,67 @@ TEST(DataFiles, RefuseAPathWithAZeroByteInIt) {
   }
   EXPECT_EQ(ReadFile(prefix), "kept") << "the file the path stops at was emptied";
   EXPECT_FALSE(Tarsel::Core::IsSameFile(hostile, ioPath(prefix)));
+}
+
+TEST(DataInputFile, PeekShowsWhatTheNextReadsDeliver) {
+  const std::string content = Pattern(300 * 1024);
+  const TemporaryDirectory directory;
+  const std::string path = directory.Write("big", content);
+  const auto file = DataInputFile::Create(ioPath(path));
+  EXPECT_EQ(file->Peek(4), content.substr(0, 4));
+  EXPECT_EQ(file->Peek(200 * 1024), content.substr(0, 200 * 1024)) << "a longer look sees the same start";
+  char buffer[8];
+  ASSERT_EQ(file->Read(buffer, 3), 3u);
+  EXPECT_EQ(std::string(buffer, 3), content.substr(0, 3));
+  ASSERT_EQ(file->Read(buffer, 8), 8u); // now through the read-ahead buffer
+  EXPECT_EQ(file->Peek(5), content.substr(11, 5));
+  EXPECT_EQ(ReadAll(*file, 4096), content.substr(11)) << "peeking lost or repeated bytes";
+  EXPECT_EQ(file->Peek(10), "") << "past the end";
+  file->Seek(2);
+  EXPECT_EQ(file->Peek(3), content.substr(2, 3));
+}
+
+TEST(DataInputFile, PeeksAndReadsAPipeOnce) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string content = "a pipe can be read only once";
+  ASSERT_EQ(::write(ends[1], content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ::close(ends[1]);
+  const auto stream = DataInputFile::FromDescriptor(ends[0], ioPath("-"));
+  ::close(ends[0]); // the stream has a descriptor of its own
+  EXPECT_EQ(stream->Peek(6), "a pipe");
+  EXPECT_EQ(ReadAll(*stream, 5), content);
+  const IOException exception = CaughtIOException([&] { stream->Seek(0); });
+  EXPECT_EQ(*boost::get_error_info<boost::errinfo_errno>(exception), ESPIPE);
+}
+
+TEST(DataOutputFile, ReplacesItsTargetOnlyWhenWhole) {
+  const TemporaryDirectory directory;
+  const std::string target = directory.Write("target.txt", "the old text");
+  auto entries = [&] {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory.path()))
+      ++count;
+    return count;
+  };
+  {
+    const auto file = DataOutputFile::CreateBeside(ioPath(target));
+    EXPECT_NE(file->Path().utf8string(), target);
+    ASSERT_EQ(file->Write("new", 3), 3u);
+    EXPECT_EQ(entries(), 2u);
+    // Released before it was put in place: an exception on its way out.
+  }
+  EXPECT_EQ(ReadFile(target), "the old text");
+  EXPECT_EQ(entries(), 1u) << "the new file was left behind";
+
+  const auto file = DataOutputFile::CreateBeside(ioPath(target));
+  ASSERT_EQ(file->Write("the ", 4), 4u);
+  ASSERT_EQ(file->Write("new text", 8), 8u);
+  file->SetPermissions(0640);
+  file->ReplaceTarget();
+  EXPECT_EQ(ReadFile(target), "the new text");
+  EXPECT_EQ(entries(), 1u);
+  struct stat status {};
+  ASSERT_EQ(::stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
 }

@@ -1,7 +1,6 @@
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/InvalidUtf16Sequence.h>
 
-#include <iconv.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +18,7 @@
 
 #include "../support/CaughtException.h"
 #include "../support/ChildProcess.h"
+#include "../support/Iconv.h"
 #include "../support/TestFiles.h"
 
 using Tarsel::ioPath;
@@ -28,6 +28,7 @@ using testing_support::Bytes;
 using testing_support::CaughtIOException;
 using testing_support::CaughtThroughExceptionPtr;
 using testing_support::Hex;
+using testing_support::IconvToUtf8;
 using testing_support::ReadFile;
 using testing_support::ReportUnderFileSizeLimit;
 using testing_support::TemporaryDirectory;
@@ -65,21 +66,6 @@ std::string Units(std::size_t count, const std::string& unit) {
   for (std::size_t i = 0; i < count; ++i)
     bytes += unit;
   return bytes;
-}
-
-// glibc's own decoder, as a second opinion on valid input.
-std::string IconvUtf16LeToUtf8(const std::string& input) {
-  const iconv_t converter = ::iconv_open("UTF-8", "UTF-16LE");
-  std::string output(input.size() * 2 + 16, '\0');
-  char* from = const_cast<char*>(input.data());
-  std::size_t fromLeft = input.size();
-  char* to = output.data();
-  std::size_t toLeft = output.size();
-  const std::size_t result = ::iconv(converter, &from, &fromLeft, &to, &toLeft);
-  ::iconv_close(converter);
-  EXPECT_NE(result, static_cast<std::size_t>(-1));
-  output.resize(output.size() - toLeft);
-  return output;
 }
 
 } // namespace
@@ -216,7 +202,7 @@ TEST(Utf8FromUtf16, AgreesWithIconvOnLongRandomText) {
   const TemporaryDirectory directory;
   const Outcome outcome = Convert(directory, input);
   ASSERT_FALSE(outcome.invalidUnit);
-  EXPECT_TRUE(outcome.output == Bytes("EF BB BF") + IconvUtf16LeToUtf8(input)) << "the conversions differ";
+  EXPECT_TRUE(outcome.output == Bytes("EF BB BF") + IconvToUtf8("UTF-16LE", input).value()) << "the conversions differ";
 }
 
 TEST(Utf8FromUtf16, AFailedMarkWriteThrowsFromTheMarkSite) {

@@ -28,7 +28,9 @@ require "$library" \
   "Tarsel::Core::CharsetEncoding::UTF32_LE[" "R Tarsel::Core::CharsetEncoding::UTF8_BOM" \
   "R Tarsel::Core::CharsetEncoding::UTF16_BE_BOM" "R Tarsel::Core::CharsetEncoding::UTF16_LE_BOM" \
   "R Tarsel::Core::CharsetEncoding::UTF32_BE_BOM" "R Tarsel::Core::CharsetEncoding::UTF32_LE_BOM" \
-  "typeinfo for Tarsel::Core::InvalidUtf16Sequence"
+  "typeinfo for Tarsel::Core::InvalidUtf16Sequence" "typeinfo for Tarsel::Core::UnsupportedCharset" \
+  "typeinfo for Tarsel::Core::InvalidCharsetInput" "T Tarsel::Core::CharsetEncoding::Utf8FromCharset" \
+  "T Tarsel::Core::CharsetEncoding::CheckStringForUnicode"
 
 require "$core" \
   "typeinfo for Tarsel::Exception" \
@@ -46,11 +48,13 @@ require "$io" \
   "T Tarsel::Core::DataOutputFile::Write" "T Tarsel::Core::IsSameFile" \
   "T Tarsel::Core::DataOutputFile::Open" "T Tarsel::Core::DataOutputFile::Empty" \
   "T Tarsel::Core::DataOutputFile::Finish" "T Tarsel::Core::DataOutputFile::Identity" \
-  "T Tarsel::Core::DataInputFile::Identity"
+  "T Tarsel::Core::DataInputFile::Identity" "T Tarsel::Core::DataInputFile::Peek" \
+  "T Tarsel::Core::DataInputFile::FromDescriptor" "T Tarsel::Core::DataOutputFile::FromDescriptor" \
+  "T Tarsel::Core::DataOutputFile::CreateBeside" "T Tarsel::Core::DataOutputFile::ReplaceTarget"
 
 # Nothing of the library's insides: the tables, the helpers, the platform
 # layer linked into it, the decoder.
-internal=$(grep -E 'FindIconvCharsetEncoding|mapLCIDToCodePage|codesetToEncoding|::items|::values|ThrowConversionFailure|WriteFailed|DefaultLocaleName|HoldsBackLastUnit|UnitAt|Utf16ToUtf8|UnitIterator|Decode(Scalar|Sse2|Ssse3|Avx2)|DecoderFor|BestDecoder|X86Decoder|RunnableVectorUnits|EncodeSurrogatePair|PackingShuffles|LocaleCodeset|AsciiLanguageTag|Platform::|PlatformArray|PlatformString|CFLocale|CFArray|CFString|CFRelease|DetectorDelete|anonymous namespace' <<<"$library$'\n'$core$'\n'$io")
+internal=$(grep -E 'FindIconvCharsetEncoding|mapLCIDToCodePage|codesetToEncoding|::items|::values|ThrowConversionFailure|WriteFailed|DefaultLocaleName|HoldsBackLastUnit|UnitAt|Utf16ToUtf8|UnitIterator|Decode(Scalar|Sse2|Ssse3|Avx2)|DecoderFor|BestDecoder|X86Decoder|RunnableVectorUnits|EncodeSurrogatePair|PackingShuffles|GlibcName|OpenConverter|ConverterClose|TextWriter|ThrowWriteFailed|LocaleCodeset|AsciiLanguageTag|Platform::|PlatformArray|PlatformString|CFLocale|CFArray|CFString|CFRelease|DetectorDelete|anonymous namespace' <<<"$library$'\n'$core$'\n'$io")
 if [ -n "$internal" ]; then
   echo "FAIL exported internal names:"
   echo "$internal"

@@ -3,6 +3,8 @@
 // boundary, the way a desktop application does.
 
 #include <CharsetRecode/CharsetEncoding.h>
+#include <CharsetRecode/CharsetErrors.h>
+#include <CharsetRecode/InvalidUtf16Sequence.h>
 #include <Tarsel/CallStack.h>
 #include <Tarsel/Core/DataInputFile.h>
 #include <Tarsel/Core/DataOutputFile.h>
@@ -78,8 +80,22 @@ int main(int argc, char** argv) {
   try {
     CharsetEncoding::Utf8FromUtf16(ioPath(broken), ioPath(utf8));
     Check(false, "invalid UTF-16 did not throw");
-  } catch (const std::exception& exception) {
+  } catch (const Tarsel::Core::InvalidUtf16Sequence& exception) {
     Check(std::string(exception.what()) == "Invalid UTF-16", "the decoder's exception");
+    Check(exception.utf16_word() == 0xDC00 && exception.byte_offset() == 2, "the invalid unit and its place");
+  }
+
+  const std::string cp1251 = directory + "/cp1251.txt";
+  WriteFile(cp1251, "\xcf\xf0\xe8\xe2\xe5\xf2");
+  CharsetEncoding::Utf8FromCharset(ioPath(cp1251), ioPath(utf8), "WINDOWS-1251");
+  const auto recoded = Tarsel::Core::DataInputFile::Create(ioPath(utf8));
+  Check(std::string(bytes, recoded->Read(bytes, sizeof bytes)) == "\xef\xbb\xbf\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
+        "the recoded bytes");
+  try {
+    CharsetEncoding::Utf8FromCharset(ioPath(cp1251), ioPath(utf8), "NO-SUCH-CHARSET");
+    Check(false, "an unknown charset was taken");
+  } catch (const Tarsel::Core::UnsupportedCharset& exception) {
+    Check(exception.charset() == "NO-SUCH-CHARSET", "the unsupported charset's name");
   }
 
   Check(Tarsel::Core::GetDefaultWindowsCodePageForISOLanguage("el-GR") == "1253", "a code page");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -26,7 +27,17 @@ public:
   // a directory, no permission).
   static boost::intrusive_ptr<DataInputFile> Create(const ioPath& path);
 
+  // A stream of its own over what `descriptor` reads (standard input, say),
+  // from where it stands; `name` stands for it in error descriptions.
+  static boost::intrusive_ptr<DataInputFile> FromDescriptor(int descriptor, const ioPath& name);
+
   std::uint64_t Read(void* buffer, std::uint64_t count) override;
+
+  // Up to `count` of the bytes that the next Reads will deliver, fewer only
+  // at the end of the input, without consuming them: a caller that decides
+  // how to read by what comes (a mark, a sample for detection) looks first,
+  // even on a pipe that can be read only once.
+  std::string Peek(std::uint64_t count);
 
   // Moves to an absolute byte position; the next Read starts there.
   void Seek(std::uint64_t position);
@@ -34,7 +45,11 @@ public:
   // The file this stream reads. Throws IOException when it cannot be told.
   FileIdentity Identity() const;
 
+  // The file's permission bits (st_mode & 07777).
+  std::uint32_t Permissions() const;
+
 private:
+  static boost::intrusive_ptr<DataInputFile> Adopt(const ioPath& path, int descriptor);
   DataInputFile(ioPath path, int descriptor);
   ~DataInputFile() override;
 
@@ -49,6 +64,8 @@ private:
   std::uint64_t bufferBegin_ = 0;  // next unread byte in buffer_
   std::uint64_t bufferEnd_ = 0;    // bytes held in buffer_
   bool readBefore_ = false;
+  std::string peeked_;          // bytes before the buffer's, from Peek
+  std::size_t peekedBegin_ = 0; // next unread byte in peeked_
 };
 
 } // namespace Tarsel::Core

@@ -33,6 +33,27 @@ public:
   // one it is reading) compares Identity first, with nothing yet lost.
   static boost::intrusive_ptr<DataOutputFile> Open(const ioPath& path);
 
+  // A stream of its own over what `descriptor` writes (standard output,
+  // say); `name` stands for it in error descriptions.
+  static boost::intrusive_ptr<DataOutputFile> FromDescriptor(int descriptor, const ioPath& name);
+
+  // A new file with a name of its own in the directory of `target`, with
+  // mode 0666 less the umask, for ReplaceTarget to put in the place of
+  // `target` once it is whole. Until then, releasing the stream removes it:
+  // `target` stays as it was whatever fails.
+  static boost::intrusive_ptr<DataOutputFile> CreateBeside(const ioPath& target);
+
+  // Finishes the stream, then renames its file over the target given to
+  // CreateBeside, in one step. Throws IOException when either fails, and
+  // the new file is then removed.
+  void ReplaceTarget();
+
+  // The path this stream writes: for CreateBeside, the new file's.
+  const ioPath& Path() const noexcept { return path_; }
+
+  // Sets the file's permission bits. Throws IOException when refused.
+  void SetPermissions(std::uint32_t permissions);
+
   // Cuts a regular file to nothing; a device or a pipe has nothing to cut.
   // Throws IOException when the system refuses.
   void Empty();
@@ -55,10 +76,10 @@ public:
   void Finish();
 
 private:
-  DataOutputFile(ioPath path, int descriptor);
+  DataOutputFile(ioPath path, int descriptor, ioPath target = {});
   ~DataOutputFile() override;
 
-  static boost::intrusive_ptr<DataOutputFile> Adopt(const ioPath& path, int descriptor);
+  static boost::intrusive_ptr<DataOutputFile> Adopt(const ioPath& path, int descriptor, const ioPath& target = {});
   std::uint64_t WriteToSystem(const unsigned char* data, std::uint64_t count) noexcept;
   bool WriteOutBuffer() noexcept;
   void Close() noexcept;
@@ -67,6 +88,8 @@ private:
 
   ioPath path_;
   int descriptor_;
+  ioPath target_;            // what the file replaces, for CreateBeside
+  bool temporary_ = false;   // removed on release: not yet in the target's place
   std::unique_ptr<detail::PageAlignedBuffer> buffer_;
   std::uint64_t buffered_ = 0; // bytes in buffer_
   std::uint64_t written_ = 0;  // bytes the system took

@@ -1,0 +1,171 @@
+// Any charset that glibc's iconv knows to UTF-8 with a byte-order mark.
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <strings.h>
+
+#include <boost/exception/errinfo_errno.hpp>
+
+#include <Tarsel/CallStack.h>
+#include <Tarsel/Core/DataInputFile.h>
+#include <Tarsel/Core/DataOutputFile.h>
+#include <Tarsel/Exception.h>
+#include <Tarsel/Throw.h>
+
+#include "CharsetEncoding.h"
+#include "CharsetErrors.h"
+
+namespace Tarsel::Core {
+
+UnsupportedCharset::UnsupportedCharset(const std::string& charset)
+    : std::invalid_argument("Cannot convert from " + charset + ": iconv has no converter for it"), charset_(charset) {}
+UnsupportedCharset::~UnsupportedCharset() = default;
+
+InvalidCharsetInput::InvalidCharsetInput(const std::string& charset, std::uint64_t byteOffset, bool incomplete)
+    : std::runtime_error((incomplete ? "Incomplete " : "Invalid ") + charset + " sequence at byte " +
+                         std::to_string(byteOffset) + (incomplete ? ", at the end of the input" : "")),
+      charset_(charset), byteOffset_(byteOffset), incomplete_(incomplete) {}
+InvalidCharsetInput::~InvalidCharsetInput() = default;
+
+namespace {
+
+// Names this library answers that glibc spells otherwise, each for the same
+// code page: the code page table's "KOREAN" (949) and "CP943" (IBM's 943).
+// The table's "CP853" and "HZ", and uchardet's "HZ-GB-2312", glibc has no
+// converter for: they stay unsupported.
+const char* GlibcName(const std::string& charset) {
+  static const struct {
+    const char* ours;
+    const char* glibc;
+  } names[] = {{"KOREAN", "CP949"}, {"CP943", "IBM943"}};
+  for (const auto& name : names)
+    if (::strcasecmp(charset.c_str(), name.ours) == 0)
+      return name.glibc;
+  return charset.c_str();
+}
+
+struct ConverterClose {
+  void operator()(void* converter) const noexcept { ::iconv_close(static_cast<iconv_t>(converter)); }
+};
+using Converter = std::unique_ptr<void, ConverterClose>;
+
+Converter OpenConverter(const std::string& charset) {
+  // A name with a zero byte in it would be another name to iconv, and an
+  // empty one its locale's charset: here it means that none was determined.
+  const bool named = !charset.empty() && std::strlen(charset.c_str()) == charset.size();
+  const iconv_t converter = named ? ::iconv_open("UTF-8", GlibcName(charset)) : iconv_t(-1);
+  if (converter == iconv_t(-1)) {
+    if (errno == ENOMEM)
+      throw std::bad_alloc();
+    throw UnsupportedCharset(charset);
+  }
+  return Converter(converter);
+}
+
+[[noreturn]] void ThrowWriteFailed(const DataOutputFile& output, int line) {
+  IOException exception;
+  exception << ErrorDescription("Write '" + output.Path().utf8string() + "' failed");
+  if (output.WriteError() != 0)
+    exception << boost::errinfo_errno(output.WriteError());
+  exception << ErrorCallStack(GetCallStack());
+  ThrowAt(exception, BOOST_CURRENT_FUNCTION, __FILE__, line);
+}
+
+// Writes converted text, less the U+FEFF that may begin it: that is the
+// mark, which is written once or not at all.
+class TextWriter {
+public:
+  TextWriter(DataOutputFile& output, bool mark) : output_(output) {
+    if (mark && output_.Write(CharsetEncoding::UTF8_BOM, 3) != 3)
+      ThrowWriteFailed(output_, __LINE__);
+  }
+
+  void Write(const char* text, std::size_t length) {
+    if (atStart_ && length != 0) {
+      atStart_ = false;
+      if (length >= 3 && std::memcmp(text, CharsetEncoding::UTF8_BOM, 3) == 0) {
+        text += 3;
+        length -= 3;
+      }
+    }
+    if (output_.Write(text, length) != length)
+      ThrowWriteFailed(output_, __LINE__);
+  }
+
+private:
+  DataOutputFile& output_;
+  bool atStart_ = true;
+};
+
+} // namespace
+
+void CharsetEncoding::Utf8FromCharset(const ioPath& in, const ioPath& out, const std::string& charset) {
+  const Converter check = OpenConverter(charset); // before any file is touched
+  const auto input = DataInputFile::Create(in);
+  const auto output = DataOutputFile::Open(out);
+  if (output->Identity() == input->Identity()) {
+    IOException exception;
+    exception << ErrorDescription("Cannot convert '" + in.utf8string() + "' onto itself")
+              << ErrorCallStack(GetCallStack());
+    TARSEL_THROW(exception);
+  }
+  output->Empty();
+  Utf8FromCharset(*input, *output, charset);
+}
+
+void CharsetEncoding::Utf8FromCharset(DataInputFile& input, DataOutputFile& output, const std::string& charset,
+                                      bool mark) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  // Bytes of a sequence that a read cut: no charset iconv knows has longer.
+  constexpr std::size_t kMaxCarry = 32;
+  // What iconv makes of one chunk, in as few steps as the text allows.
+  constexpr std::size_t kConverted = 4 * kChunk;
+
+  const Converter converter = OpenConverter(charset);
+  const auto convert = static_cast<iconv_t>(converter.get());
+  TextWriter writer(output, mark);
+  const auto in = std::make_unique<char[]>(kMaxCarry + kChunk);
+  const auto converted = std::make_unique<char[]>(kConverted);
+
+  std::uint64_t position = 0; // of in[0] in the input
+  std::size_t carry = 0;
+  for (;;) {
+    const std::uint64_t delivered = input.Read(in.get() + carry, kChunk);
+    char* from = in.get();
+    std::size_t left = carry + static_cast<std::size_t>(delivered);
+    while (left != 0) {
+      char* to = converted.get();
+      std::size_t room = kConverted;
+      const std::size_t result = ::iconv(convert, &from, &left, &to, &room);
+      const int error = errno;
+      writer.Write(converted.get(), kConverted - room);
+      if (result != static_cast<std::size_t>(-1) || error == E2BIG)
+        continue;
+      if (error == EINVAL)
+        break; // a sequence the read cut: the next read completes it
+      throw InvalidCharsetInput(charset, position + static_cast<std::uint64_t>(from - in.get()), false);
+    }
+    if (delivered == 0) {
+      if (left != 0)
+        throw InvalidCharsetInput(charset, position + static_cast<std::uint64_t>(from - in.get()), true);
+      // A stateful charset may owe the text a last step back to its initial state.
+      char* to = converted.get();
+      std::size_t room = kConverted;
+      ::iconv(convert, nullptr, nullptr, &to, &room);
+      writer.Write(converted.get(), kConverted - room);
+      break;
+    }
+    if (left > kMaxCarry)
+      throw InvalidCharsetInput(charset, position + static_cast<std::uint64_t>(from - in.get()), false);
+    position += static_cast<std::uint64_t>(from - in.get());
+    std::memmove(in.get(), from, left);
+    carry = left;
+  }
+  output.Finish();
+}
+
+} // namespace Tarsel::Core
