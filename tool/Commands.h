@@ -3,14 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
+
 namespace charset_recode {
 
 // Each command prints its answers on standard output and its failures on
 // standard error, and returns the exit status: 0, or 1 when anything failed.
-int Detect(const std::vector<std::string>& files, unsigned threads);
-int CheckMarks(const std::vector<std::string>& files);
-int ToUtf8(const std::string& input, const std::string& output);
-int CodePages(const std::vector<std::string>& tags);
+int Detect(const Invocation& invocation);
+int CheckMarks(const Invocation& invocation);
+int CodePages(const Invocation& invocation);
 int Fallback();
 
 } // namespace charset_recode

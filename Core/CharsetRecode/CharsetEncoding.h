@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <Tarsel/ioPath.h>
@@ -67,14 +68,16 @@ public:
   // when the charset cannot be converted; InvalidCharsetInput where the
   // input is not text in it, `out` then holding the text before that;
   // IOException as Utf8FromUtf16 does, `in` being left untouched when it is
-  // `out`.
-  static void Utf8FromCharset(const ioPath& in, const ioPath& out, const std::string& charset);
+  // `out`. Returns how many bytes at the end carried no character: 1 for
+  // UTF-16 input of an odd length, whose last byte is ignored as
+  // Utf8FromUtf16 ignores it; 0 otherwise.
+  static std::uint64_t Utf8FromCharset(const ioPath& in, const ioPath& out, const std::string& charset);
 
   // The same from an open stream, from where it stands (offsets count from
   // there), to an open one, which it finishes. Without `mark`, the UTF-8 has
   // no byte-order mark at all.
-  static void Utf8FromCharset(DataInputFile& input, DataOutputFile& output, const std::string& charset,
-                              bool mark = true);
+  static std::uint64_t Utf8FromCharset(DataInputFile& input, DataOutputFile& output, const std::string& charset,
+                                       bool mark = true);
 };
 
 // The default Windows code page of a language tag ("ru-RU" gives "1251"),

@@ -48,6 +48,13 @@ const char* GlibcName(const std::string& charset) {
   return charset.c_str();
 }
 
+bool IsUtf16(const std::string& charset) {
+  for (const char* name : {"UTF-16", "UTF-16LE", "UTF-16BE", "UCS-2", "UCS-2LE", "UCS-2BE"})
+    if (::strcasecmp(charset.c_str(), name) == 0)
+      return true;
+  return false;
+}
+
 struct ConverterClose {
   void operator()(void* converter) const noexcept { ::iconv_close(static_cast<iconv_t>(converter)); }
 };
@@ -68,7 +75,7 @@ Converter OpenConverter(const std::string& charset) {
 
 [[noreturn]] void ThrowWriteFailed(const DataOutputFile& output, int line) {
   IOException exception;
-  exception << ErrorDescription("Write '" + output.Path().utf8string() + "' failed");
+  exception << ErrorDescription("Write '" + output.Destination().utf8string() + "' failed");
   if (output.WriteError() != 0)
     exception << boost::errinfo_errno(output.WriteError());
   exception << ErrorCallStack(GetCallStack());
@@ -103,7 +110,7 @@ private:
 
 } // namespace
 
-void CharsetEncoding::Utf8FromCharset(const ioPath& in, const ioPath& out, const std::string& charset) {
+std::uint64_t CharsetEncoding::Utf8FromCharset(const ioPath& in, const ioPath& out, const std::string& charset) {
   const Converter check = OpenConverter(charset); // before any file is touched
   const auto input = DataInputFile::Create(in);
   const auto output = DataOutputFile::Open(out);
@@ -114,11 +121,11 @@ void CharsetEncoding::Utf8FromCharset(const ioPath& in, const ioPath& out, const
     TARSEL_THROW(exception);
   }
   output->Empty();
-  Utf8FromCharset(*input, *output, charset);
+  return Utf8FromCharset(*input, *output, charset);
 }
 
-void CharsetEncoding::Utf8FromCharset(DataInputFile& input, DataOutputFile& output, const std::string& charset,
-                                      bool mark) {
+std::uint64_t CharsetEncoding::Utf8FromCharset(DataInputFile& input, DataOutputFile& output,
+                                               const std::string& charset, bool mark) {
   constexpr std::size_t kChunk = 64 * 1024;
   // Bytes of a sequence that a read cut: no charset iconv knows has longer.
   constexpr std::size_t kMaxCarry = 32;
@@ -150,14 +157,18 @@ void CharsetEncoding::Utf8FromCharset(DataInputFile& input, DataOutputFile& outp
       throw InvalidCharsetInput(charset, position + static_cast<std::uint64_t>(from - in.get()), false);
     }
     if (delivered == 0) {
-      if (left != 0)
+      // As in Utf8FromUtf16, a byte left over after the last UTF-16 unit
+      // carries no character.
+      const bool oddByte = left == 1 && IsUtf16(charset);
+      if (left != 0 && !oddByte)
         throw InvalidCharsetInput(charset, position + static_cast<std::uint64_t>(from - in.get()), true);
       // A stateful charset may owe the text a last step back to its initial state.
       char* to = converted.get();
       std::size_t room = kConverted;
       ::iconv(convert, nullptr, nullptr, &to, &room);
       writer.Write(converted.get(), kConverted - room);
-      break;
+      output.Finish();
+      return left;
     }
     if (left > kMaxCarry)
       throw InvalidCharsetInput(charset, position + static_cast<std::uint64_t>(from - in.get()), false);
@@ -165,7 +176,6 @@ void CharsetEncoding::Utf8FromCharset(DataInputFile& input, DataOutputFile& outp
     std::memmove(in.get(), from, left);
     carry = left;
   }
-  output.Finish();
 }
 
 } // namespace Tarsel::Core

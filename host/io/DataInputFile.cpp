@@ -124,14 +124,18 @@ std::string DataInputFile::Peek(std::uint64_t count) {
     bufferOffset_ += bufferEnd_;
     bufferBegin_ = bufferEnd_ = 0;
   }
-  if (peeked_.size() < count) {
+  // In steps, for a count may stand for "all of it".
+  constexpr std::size_t kStep = 64 * 1024;
+  while (peeked_.size() < count) {
     const std::size_t had = peeked_.size();
-    peeked_.resize(static_cast<std::size_t>(count));
-    const std::uint64_t got =
-        ReadFromSystem(reinterpret_cast<unsigned char*>(peeked_.data()) + had, count - had);
+    const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(count - had, kStep));
+    peeked_.resize(had + step);
+    const std::uint64_t got = ReadFromSystem(reinterpret_cast<unsigned char*>(peeked_.data()) + had, step);
     peeked_.resize(had + static_cast<std::size_t>(got));
     bufferOffset_ += bufferEnd_ + got;
     bufferBegin_ = bufferEnd_ = 0;
+    if (got < step)
+      break; // the end of the input
   }
   return peeked_.substr(0, static_cast<std::size_t>(count));
 }

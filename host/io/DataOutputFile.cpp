@@ -184,7 +184,7 @@ void DataOutputFile::Finish() {
   Close();
   if (error_ != 0) {
     IOException exception;
-    exception << ErrorDescription("Write '" + path_.utf8string() + "' failed") << boost::errinfo_errno(error_)
+    exception << ErrorDescription("Write '" + Destination().utf8string() + "' failed") << boost::errinfo_errno(error_)
               << ErrorCallStack(GetCallStack());
     TARSEL_THROW(exception);
   }

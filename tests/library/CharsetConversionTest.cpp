@@ -181,6 +181,21 @@ TEST(Utf8FromCharset, WritesTheMarkOnceOrNotAtAll) {
   }
 }
 
+TEST(Utf8FromCharset, IgnoresTheOddLastByteOfUtf16AsUtf8FromUtf16Does) {
+  const TemporaryDirectory directory;
+  const std::string in = directory.Write("in", Bytes("FF FE 41 00 42"));
+  for (const char* charset : {"UTF-16", "UTF-16LE", "utf-16le"}) {
+    EXPECT_EQ(CharsetEncoding::Utf8FromCharset(ioPath(in), ioPath(directory / "out"), charset), 1u) << charset;
+    EXPECT_EQ(Hex(ReadFile(directory / "out").value()), "EF BB BF 41") << charset;
+  }
+  // Elsewhere a lone byte at the end is an incomplete sequence.
+  const Outcome outcome = Convert(directory, Bytes("FF FE 00 00 41 00 00 00 42"), "UTF-32LE");
+  EXPECT_TRUE(outcome.invalidAt && outcome.incomplete);
+  EXPECT_EQ(CharsetEncoding::Utf8FromCharset(ioPath(directory.Write("even", Bytes("41 00"))), ioPath(directory / "out"),
+                                             "UTF-16LE"),
+            0u);
+}
+
 TEST(Utf8FromCharset, RefusesToConvertAFileOntoItself) {
   const TemporaryDirectory directory;
   const std::string path = directory.Write("text", "\xcf\xf0\xe8\xe2\xe5\xf2");

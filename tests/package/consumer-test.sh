@@ -21,6 +21,14 @@ for library in libCharsetRecode libTarsel.io libCoreInt; do
 done
 [ -x "$prefix/bin/charset-recode" ] || { echo "FAIL the tool is not installed"; exit 1; }
 "$prefix/bin/charset-recode" codepage ru >/dev/null || { echo "FAIL the installed tool does not run"; exit 1; }
+manual="$prefix/share/man/man1/charset-recode.1"
+grep -q '^\.SH NAME' "$manual" 2>/dev/null || { echo "FAIL the manual page is not installed"; exit 1; }
+# Made from the help text: every command's summary is in it.
+for command in detect bom to-utf8 codepage fallback; do
+  summary=$("$prefix/bin/charset-recode" help "$command" | sed -n 3p)
+  grep -qF -- "$(sed 's/-/\\-/g' <<<"$summary")" "$manual" ||
+    { echo "FAIL the manual page lacks: $summary"; exit 1; }
+done
 
 cmake -S "$here/consumer" -B "$scratch/with-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$scratch/with-cmake" >/dev/null

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace charset_recode {
+
+// "charset-recode: FILE: REASON" on standard error, FILE and REASON shown
+// escaped; FILE is left out when REASON names it already ("Cannot open
+// 'notes.txt': ...").
+void ReportFailure(const std::string& file, const std::string& reason);
+void ReportFailure(const std::string& file, const std::exception& failure);
+
+} // namespace charset_recode

@@ -1,0 +1,208 @@
+#include "Recode.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include <CharsetRecode/CharsetEncoding.h>
+#include <CharsetRecode/CharsetErrors.h>
+#include <Tarsel/Core/DataOutputFile.h>
+
+#include "DisplayText.h"
+#include "FailureText.h"
+#include "Inputs.h"
+#include "Messages.h"
+#include "ParallelFor.h"
+#include "TemporaryFiles.h"
+
+namespace charset_recode {
+
+using Tarsel::ioPath;
+using Tarsel::Core::CharsetEncoding;
+using Tarsel::Core::DataInputFile;
+using Tarsel::Core::DataOutputFile;
+
+namespace {
+
+// How much of an unmarked input detection sees. On the labelled corpus a
+// larger sample is right more often; past this one the answers no longer
+// change, and uchardet's time grows with the sample (see the README).
+constexpr std::uint64_t kDetectionSample = 1024 * 1024;
+
+// Standard error is shared by the threads of --in-place.
+std::mutex reporting;
+
+class CannotTell : public std::runtime_error {
+public:
+  CannotTell() : std::runtime_error("cannot tell its encoding; name it with --from CHARSET") {}
+};
+
+bool IsUtf8(const std::string& charset) {
+  return ::strcasecmp(charset.c_str(), "UTF-8") == 0 || ::strcasecmp(charset.c_str(), "ASCII") == 0;
+}
+
+// The charset to read `input` as: --from, else the mark, else detection.
+// ASCII is read as UTF-8, which it is a part of, so that the whole input is
+// checked to be UTF-8. The language fallback is a guess about the user, not
+// about the file: it never decides a conversion.
+std::string ChosenCharset(DataInputFile& input, const std::string& from) {
+  if (!from.empty())
+    return from;
+  // Nothing at all is text in every charset.
+  if (input.Peek(1).empty())
+    return CharsetEncoding::UTF8;
+  const std::string mark = CharsetEncoding::CheckStringForUnicode(input.Peek(4));
+  if (!mark.empty())
+    return mark;
+  const std::string detected = CharsetEncoding::DetectStringCharsetEncoding(input.Peek(kDetectionSample));
+  if (detected.empty())
+    throw CannotTell();
+  return IsUtf8(detected) ? CharsetEncoding::UTF8 : detected;
+}
+
+// Where the new file goes: the file a link points to, for the link to stay.
+std::string Resolved(const std::string& path) {
+  char resolved[PATH_MAX];
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode) && ::realpath(path.c_str(), resolved) != nullptr)
+    return resolved;
+  return path;
+}
+
+// A regular file, or one that does not exist yet, is replaced whole; a
+// device or a pipe is written directly.
+bool IsReplaceable(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
+// What a conversion wrote, and the guard that removes it on a signal, in
+// the order that releases the file first.
+struct Replacement {
+  TemporaryFileGuard guard;
+  boost::intrusive_ptr<DataOutputFile> file;
+};
+
+struct Outcome {
+  std::uint64_t ignoredBytes = 0;
+};
+
+// Converts `input` into a new file that takes the place of `target` only
+// when whole; `permissions` of the old file, when it is kept.
+Outcome ConvertReplacing(DataInputFile& input, const std::string& target, const std::string& charset, bool mark,
+                         std::optional<std::uint32_t> permissions) {
+  auto file = DataOutputFile::CreateBeside(ioPath(target));
+  const Replacement replacement{TemporaryFileGuard(file->Path().c_str()), std::move(file)};
+  if (permissions)
+    replacement.file->SetPermissions(*permissions);
+  Outcome outcome;
+  outcome.ignoredBytes = CharsetEncoding::Utf8FromCharset(input, *replacement.file, charset, mark);
+  replacement.file->ReplaceTarget();
+  return outcome;
+}
+
+std::optional<std::uint32_t> PermissionsOf(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(status.st_mode & 07777);
+}
+
+void ReportIgnoredByte(const std::string& in, const Outcome& outcome) {
+  if (outcome.ignoredBytes != 0) {
+    const std::lock_guard<std::mutex> lock(reporting);
+    ReportFailure(in, "ignored the lone last byte of its UTF-16 text");
+  }
+}
+
+// The message for a failure to convert `in`; what became of the output,
+// once there was an input to convert.
+void ReportConversionFailure(const std::string& in, const std::string& outcome, const std::exception& failure) {
+  const std::lock_guard<std::mutex> lock(reporting);
+  if (outcome.empty()) {
+    ReportFailure(in, failure);
+    return;
+  }
+  if (const auto* invalid = dynamic_cast<const Tarsel::Core::InvalidCharsetInput*>(&failure)) {
+    ReportFailure(in, std::string(invalid->incomplete() ? "incomplete " : "invalid ") + invalid->charset() +
+                          " sequence at byte " + std::to_string(invalid->byte_offset()) + "; " + outcome);
+    return;
+  }
+  ReportFailure(in, FailureText(failure) + "; " + outcome);
+}
+
+int ConvertOne(const Invocation& invocation) {
+  const std::string& in = invocation.operands[0];
+  const std::string out = invocation.operands.size() > 1 ? invocation.operands[1] : "-";
+  const bool toStandardOutput = out == "-";
+  const std::string target = toStandardOutput ? out : Resolved(out);
+  const bool replacing = !toStandardOutput && IsReplaceable(target);
+  const std::string kept = toStandardOutput ? "standard output holds the text before it"
+                           : replacing      ? Displayed(out) + " was left unchanged"
+                                            : Displayed(out) + " holds the text before it";
+  bool opened = false;
+  try {
+    const auto input = OpenInput(in);
+    opened = true;
+    const std::string charset = ChosenCharset(*input, invocation.from);
+    Outcome outcome;
+    if (replacing) {
+      outcome = ConvertReplacing(*input, target, charset, !invocation.noMark, PermissionsOf(target));
+    } else {
+      const auto output = toStandardOutput ? DataOutputFile::FromDescriptor(STDOUT_FILENO, ioPath("-"))
+                                           : DataOutputFile::Open(ioPath(target));
+      if (!toStandardOutput && output->Identity() == input->Identity())
+        throw std::runtime_error("Cannot convert '" + in + "' onto itself");
+      outcome.ignoredBytes = CharsetEncoding::Utf8FromCharset(*input, *output, charset, !invocation.noMark);
+    }
+    ReportIgnoredByte(in, outcome);
+    return 0;
+  } catch (const std::exception& failure) {
+    ReportConversionFailure(in, opened ? kept : "", failure);
+  }
+  return 1;
+}
+
+// One file in its place. A file that is UTF-8 already, with or without a
+// mark, is read through once to be sure, and left as it is.
+bool ConvertInPlace(const Invocation& invocation, const std::string& file) {
+  bool opened = false;
+  try {
+    const auto input = DataInputFile::Create(ioPath(file));
+    opened = true;
+    const std::string charset = ChosenCharset(*input, invocation.from);
+    if (invocation.from.empty() && charset == CharsetEncoding::UTF8) {
+      auto check = DataOutputFile::CreateBeside(ioPath(file));
+      const Replacement scratch{TemporaryFileGuard(check->Path().c_str()), std::move(check)};
+      CharsetEncoding::Utf8FromCharset(*input, *scratch.file, charset, !invocation.noMark);
+      return true; // released unused: the file stays as it is
+    }
+    ReportIgnoredByte(file, ConvertReplacing(*input, Resolved(file), charset, !invocation.noMark, input->Permissions()));
+    return true;
+  } catch (const std::exception& failure) {
+    ReportConversionFailure(file, opened ? Displayed(file) + " was left unchanged" : "", failure);
+  }
+  return false;
+}
+
+} // namespace
+
+int ToUtf8(const Invocation& invocation) {
+  RemoveTemporaryFilesOnSignals();
+  if (!invocation.inPlace)
+    return ConvertOne(invocation);
+  const std::vector<std::string>& files = invocation.operands;
+  std::vector<char> converted(files.size(), 0);
+  const unsigned threads = invocation.jobs != 0 ? invocation.jobs : std::max(1u, std::thread::hardware_concurrency());
+  ForEachInParallel(files.size(), threads, [&](std::size_t i) { converted[i] = ConvertInPlace(invocation, files[i]); });
+  return std::all_of(converted.begin(), converted.end(), [](char ok) { return ok != 0; }) ? 0 : 1;
+}
+
+} // namespace charset_recode
