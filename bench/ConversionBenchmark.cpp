@@ -1,7 +1,8 @@
 // The conversion benchmark's helper: writes the inputs, and measures the
 // peak memory of one conversion. bench/conversion-benchmark times it.
-//   conversion_benchmark input KIND MIB PATH    (KIND: ascii, mixed, cjk)
-//   conversion_benchmark peak-memory IN OUT     (prints KiB)
+//   conversion_benchmark input KIND MIB PATH    (KIND: ascii, mixed, cjk: UTF-16;
+//                                                cp1251: Russian text in WINDOWS-1251)
+//   conversion_benchmark peak-memory IN OUT [CHARSET]   (prints KiB; UTF-16 without CHARSET)
 
 #include <CharsetRecode/CharsetEncoding.h>
 
@@ -83,11 +84,36 @@ bool MakeInput(const std::string& path, std::size_t size, const NextCodePoint& n
   return static_cast<bool>(out);
 }
 
+// Words of Cyrillic letters (WINDOWS-1251 0xC0 to 0xFF) between spaces and
+// now and then a full stop and a line's end, like Russian prose.
+bool MakeCp1251Input(const std::string& path, std::size_t size) {
+  std::mt19937 random(42);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::string piece;
+  std::size_t written = 0;
+  while (written < size && out) {
+    piece.clear();
+    while (piece.size() < kMiB) {
+      const unsigned letters = 2 + random() % 9;
+      for (unsigned i = 0; i < letters; ++i)
+        piece += static_cast<char>(0xC0 + random() % 0x40);
+      piece += random() % 12 == 0 ? ".\n" : " ";
+    }
+    const std::size_t take = std::min(piece.size(), size - written);
+    out.write(piece.data(), static_cast<std::streamsize>(take));
+    written += take;
+  }
+  return static_cast<bool>(out);
+}
+
 // The peak resident memory of one conversion, in a process of its own.
-long PeakKiB(const std::string& in, const std::string& out) {
+long PeakKiB(const std::string& in, const std::string& out, const char* charset) {
   const pid_t child = fork();
   if (child == 0) {
-    Tarsel::Core::CharsetEncoding::Utf8FromUtf16(Tarsel::ioPath(in), Tarsel::ioPath(out));
+    if (charset == nullptr)
+      Tarsel::Core::CharsetEncoding::Utf8FromUtf16(Tarsel::ioPath(in), Tarsel::ioPath(out));
+    else
+      Tarsel::Core::CharsetEncoding::Utf8FromCharset(Tarsel::ioPath(in), Tarsel::ioPath(out), charset);
     _exit(0);
   }
   int status = 0;
@@ -98,8 +124,8 @@ long PeakKiB(const std::string& in, const std::string& out) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: conversion_benchmark input ascii|mixed|cjk MIB PATH\n"
-                       "       conversion_benchmark peak-memory IN OUT\n");
+  std::fprintf(stderr, "usage: conversion_benchmark input ascii|mixed|cjk|cp1251 MIB PATH\n"
+                       "       conversion_benchmark peak-memory IN OUT [CHARSET]\n");
   return 2;
 }
 
@@ -107,13 +133,15 @@ int Usage() {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "input") == 0) {
+    if (std::strcmp(argv[2], "cp1251") == 0)
+      return MakeCp1251Input(argv[4], std::strtoull(argv[3], nullptr, 10) * kMiB) ? 0 : 1;
     const NextCodePoint next = Script(argv[2]);
     if (!next)
       return Usage();
     return MakeInput(argv[4], std::strtoull(argv[3], nullptr, 10) * kMiB, next) ? 0 : 1;
   }
-  if (argc == 4 && std::strcmp(argv[1], "peak-memory") == 0) {
-    const long kib = PeakKiB(argv[2], argv[3]);
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "peak-memory") == 0) {
+    const long kib = PeakKiB(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     if (kib < 0)
       return 1;
     std::printf("%ld\n", kib);

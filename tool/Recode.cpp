@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -13,6 +14,7 @@
 
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/CharsetErrors.h>
+#include <CharsetRecode/InvalidUtf16Sequence.h>
 #include <Tarsel/Core/DataOutputFile.h>
 
 #include "DisplayText.h"
@@ -94,16 +96,39 @@ struct Outcome {
   std::uint64_t ignoredBytes = 0;
 };
 
-// Converts `input` into a new file that takes the place of `target` only
-// when whole; `permissions` of the old file, when it is kept.
-Outcome ConvertReplacing(DataInputFile& input, const std::string& target, const std::string& charset, bool mark,
-                         std::optional<std::uint32_t> permissions) {
+// A regular file in UTF-16 by its mark goes through Utf8FromUtf16, the
+// library's fast path; anything else through iconv.
+bool TakesTheUtf16Path(const std::string& in, const std::string& charset, bool mark) {
+  struct stat status {};
+  return mark && in != "-" && (charset == CharsetEncoding::UTF16_LE || charset == CharsetEncoding::UTF16_BE) &&
+         ::stat(in.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Utf8FromUtf16 ignores a lone last byte after the mark, as iconv's path does.
+Outcome Utf16Outcome(const std::string& in) {
+  struct stat status {};
+  Outcome outcome;
+  outcome.ignoredBytes = ::stat(in.c_str(), &status) == 0 && status.st_size % 2 != 0 ? 1 : 0;
+  return outcome;
+}
+
+// Converts `input` (the file `in`) into a new file that takes the place of
+// `target` only when whole; `permissions` of the old file, when it is kept.
+Outcome ConvertReplacing(DataInputFile& input, const std::string& in, const std::string& target,
+                         const std::string& charset, bool mark, std::optional<std::uint32_t> permissions) {
   auto file = DataOutputFile::CreateBeside(ioPath(target));
   const Replacement replacement{TemporaryFileGuard(file->Path().c_str()), std::move(file)};
   if (permissions)
     replacement.file->SetPermissions(*permissions);
   Outcome outcome;
-  outcome.ignoredBytes = CharsetEncoding::Utf8FromCharset(input, *replacement.file, charset, mark);
+  if (TakesTheUtf16Path(in, charset, mark)) {
+    // It writes the new file through a stream of its own; this one only
+    // holds it, to put it in place or remove it.
+    CharsetEncoding::Utf8FromUtf16(ioPath(in), replacement.file->Path());
+    outcome = Utf16Outcome(in);
+  } else {
+    outcome.ignoredBytes = CharsetEncoding::Utf8FromCharset(input, *replacement.file, charset, mark);
+  }
   replacement.file->ReplaceTarget();
   return outcome;
 }
@@ -130,6 +155,13 @@ void ReportConversionFailure(const std::string& in, const std::string& outcome, 
     ReportFailure(in, failure);
     return;
   }
+  if (const auto* invalid = dynamic_cast<const Tarsel::Core::InvalidUtf16Sequence*>(&failure)) {
+    char unit[8];
+    std::snprintf(unit, sizeof unit, "%04X", invalid->utf16_word());
+    ReportFailure(in, "invalid UTF-16 unit 0x" + std::string(unit) + " at byte " + std::to_string(invalid->byte_offset()) +
+                          "; " + outcome);
+    return;
+  }
   if (const auto* invalid = dynamic_cast<const Tarsel::Core::InvalidCharsetInput*>(&failure)) {
     ReportFailure(in, std::string(invalid->incomplete() ? "incomplete " : "invalid ") + invalid->charset() +
                           " sequence at byte " + std::to_string(invalid->byte_offset()) + "; " + outcome);
@@ -154,7 +186,7 @@ int ConvertOne(const Invocation& invocation) {
     const std::string charset = ChosenCharset(*input, invocation.from);
     Outcome outcome;
     if (replacing) {
-      outcome = ConvertReplacing(*input, target, charset, !invocation.noMark, PermissionsOf(target));
+      outcome = ConvertReplacing(*input, in, target, charset, !invocation.noMark, PermissionsOf(target));
     } else {
       const auto output = toStandardOutput ? DataOutputFile::FromDescriptor(STDOUT_FILENO, ioPath("-"))
                                            : DataOutputFile::Open(ioPath(target));
@@ -184,7 +216,8 @@ bool ConvertInPlace(const Invocation& invocation, const std::string& file) {
       CharsetEncoding::Utf8FromCharset(*input, *scratch.file, charset, !invocation.noMark);
       return true; // released unused: the file stays as it is
     }
-    ReportIgnoredByte(file, ConvertReplacing(*input, Resolved(file), charset, !invocation.noMark, input->Permissions()));
+    ReportIgnoredByte(file,
+                      ConvertReplacing(*input, file, Resolved(file), charset, !invocation.noMark, input->Permissions()));
     return true;
   } catch (const std::exception& failure) {
     ReportConversionFailure(file, opened ? Displayed(file) + " was left unchanged" : "", failure);

@@ -116,9 +116,16 @@ LANGUAGE= LANG=de_DE.UTF-8 expect "fallback is the legacy code page in a UTF-8 l
 expect "to-utf8" 0 "" '^$' -- "$tool" to-utf8 "$work/le.txt" "$work/le-utf8.txt"
 check "to-utf8 wrote" "$work/le-utf8.txt" efbbbf41f09f9880
 expect "to-utf8 of invalid UTF-16 names the unit's sequence and keeps OUT" 1 "" \
-  "^charset-recode: $work/broken.txt: invalid UTF-16LE sequence at byte 6; $work/le-utf8.txt was left unchanged\$" -- \
+  "^charset-recode: $work/broken.txt: invalid UTF-16 unit 0xDC00 at byte 6; $work/le-utf8.txt was left unchanged\$" -- \
   "$tool" to-utf8 "$work/broken.txt" "$work/le-utf8.txt"
 check "to-utf8 left OUT" "$work/le-utf8.txt" efbbbf41f09f9880
+printf '\xff\xfeA\x00\x00\xd8B\x00' >"$work/broken-pair.txt"
+expect "to-utf8 names the lead of a broken pair, not the unit after it" 1 "" \
+  "^charset-recode: $work/broken-pair.txt: invalid UTF-16 unit 0x0042 at byte 4; $work/out.txt was left unchanged\$" -- \
+  "$tool" to-utf8 "$work/broken-pair.txt" "$work/out.txt"
+expect "to-utf8 of invalid UTF-16 through iconv, with --no-mark" 1 "" \
+  "^charset-recode: $work/broken.txt: invalid UTF-16LE sequence at byte 6; $work/le-utf8.txt was left unchanged\$" -- \
+  "$tool" to-utf8 --no-mark "$work/broken.txt" "$work/le-utf8.txt"
 printf '\xff\xfeA\x00B' >"$work/odd.txt"
 expect "to-utf8 reports the odd last byte it ignores" 0 "" \
   "^charset-recode: $work/odd.txt: ignored the lone last byte of its UTF-16 text\$" -- \
