@@ -19,6 +19,8 @@
 #include <random>
 #include <string>
 
+#include "Utf16Text.h"
+
 namespace {
 
 constexpr std::size_t kMiB = 1024 * 1024;
@@ -50,20 +52,6 @@ NextCodePoint Script(const std::string& kind) {
   return nullptr;
 }
 
-void AppendUnit(std::string& out, std::uint32_t unit) {
-  out += static_cast<char>(unit & 0xFF);
-  out += static_cast<char>(unit >> 8);
-}
-
-void AppendCodePoint(std::string& out, std::uint32_t cp) {
-  if (cp < 0x10000) {
-    AppendUnit(out, cp);
-  } else {
-    AppendUnit(out, 0xD800 + ((cp - 0x10000) >> 10));
-    AppendUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
-  }
-}
-
 // `size` bytes of UTF-16LE text with a mark, made in pieces so that even a
 // very large input takes little memory, and cut only between code points.
 bool MakeInput(const std::string& path, std::size_t size, const NextCodePoint& next) {
@@ -73,7 +61,7 @@ bool MakeInput(const std::string& path, std::size_t size, const NextCodePoint& n
   std::size_t written = 0;
   while (written < size && out) {
     while (piece.size() < kMiB)
-      AppendCodePoint(piece, next(random));
+      testing_support::AppendUtf16Le(piece, next(random));
     std::size_t take = std::min(piece.size() & ~std::size_t{1}, size - written);
     if (take >= 2 && (static_cast<unsigned char>(piece[take - 1]) & 0xFC) == 0xD8)
       take -= 2; // a lead surrogate waits for its trail

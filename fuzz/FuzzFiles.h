@@ -1,42 +1,28 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "TestFiles.h"
 
 namespace fuzzing {
 
-// One scratch directory for the life of the fuzzing process.
-inline const std::string& ScratchDirectory() {
-  static const std::string directory = [] {
-    std::string pattern = "/tmp/charsetrecode-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-      std::abort();
-    return pattern;
-  }();
+// One scratch directory for the life of the fuzzing process, removed at its
+// end.
+inline const testing_support::TemporaryDirectory& Scratch() {
+  static const testing_support::TemporaryDirectory directory;
   return directory;
 }
 
+inline std::string ScratchDirectory() { return Scratch().path(); }
+
 inline std::string WriteScratchFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  const std::string path = ScratchDirectory() + "/" + name;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  if (!out)
-    std::abort();
-  return path;
+  return Scratch().Write(name, std::string(reinterpret_cast<const char*>(data), size));
 }
 
-inline std::string ReadScratchFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+inline std::string ReadScratchFile(const std::string& path) { return testing_support::ReadFile(path).value_or(""); }
 
 // Stops the run with a message that libFuzzer keeps beside the input.
 [[noreturn]] inline void Mismatch(const char* what) {

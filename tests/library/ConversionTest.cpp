@@ -20,6 +20,7 @@
 #include "../support/ChildProcess.h"
 #include "../support/Iconv.h"
 #include "../support/TestFiles.h"
+#include "../support/Utf16Text.h"
 
 using Tarsel::ioPath;
 using Tarsel::Core::CharsetEncoding;
@@ -186,18 +187,10 @@ TEST(Utf8FromUtf16, AgreesWithIconvOnLongRandomText) {
   std::string input;
   while (input.size() < 300 * 1024) {
     const int k = kind(random);
-    std::uint32_t unit = k < 5 ? 0x20 + random() % 0x5F : k < 7 ? 0xA0 + random() % 0x500 : k < 9 ? 0x4E00 + random() % 0x5000 : 0;
-    if (unit != 0) {
-      input += static_cast<char>(unit & 0xFF);
-      input += static_cast<char>(unit >> 8);
-    } else {
-      const std::uint32_t cp = 0x10000 + random() % 0xFFFFF;
-      const std::uint32_t lead = 0xD800 + ((cp - 0x10000) >> 10), trail = 0xDC00 + ((cp - 0x10000) & 0x3FF);
-      for (std::uint32_t u : {lead, trail}) {
-        input += static_cast<char>(u & 0xFF);
-        input += static_cast<char>(u >> 8);
-      }
-    }
+    testing_support::AppendUtf16Le(input, k < 5   ? 0x20 + random() % 0x5F
+                                          : k < 7 ? 0xA0 + random() % 0x500
+                                          : k < 9 ? 0x4E00 + random() % 0x5000
+                                                  : 0x10000 + random() % 0xFFFFF);
   }
   const TemporaryDirectory directory;
   const Outcome outcome = Convert(directory, input);

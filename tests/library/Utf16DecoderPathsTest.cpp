@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/TestFiles.h"
+#include "../support/Utf16Text.h"
 #include "detail/Utf16Decoder.h"
 
 using Tarsel::Core::InvalidUtf16Sequence;
@@ -91,9 +92,9 @@ std::uint16_t RandomUnit(std::mt19937& random, int kinds) {
 }
 
 void AppendPair(std::vector<std::uint16_t>& units, std::mt19937& random) {
-  const std::uint32_t cp = 0x10000 + random() % 0x100000;
-  units.push_back(static_cast<std::uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-  units.push_back(static_cast<std::uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+  const testing_support::SurrogatePair pair = testing_support::SurrogatesOf(0x10000 + random() % 0x100000);
+  units.push_back(pair.lead);
+  units.push_back(pair.trail);
 }
 
 } // namespace

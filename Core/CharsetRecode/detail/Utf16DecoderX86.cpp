@@ -103,15 +103,8 @@ inline char* StoreThreeOfFour(__m128i lanes, char* out) {
 template <ByteOrder Order>
 char* DecodeOneByOne(const unsigned char* bytes, std::size_t& at, std::size_t end, std::size_t units, char* out,
                      std::uint64_t offset, std::uint64_t converted) {
-  while (at < end) {
-    const std::uint16_t unit = *UnitIterator<Order>(bytes + 2 * at);
-    if (IsSurrogate(unit)) {
-      out = EncodeSurrogatePair<Order>(bytes, at, units, out, offset, converted);
-    } else {
-      out = EncodeBmpUnit(unit, out);
-      ++at;
-    }
-  }
+  while (at < end)
+    out = EncodeUnit<Order>(bytes, at, units, out, offset, converted);
   return out;
 }
 

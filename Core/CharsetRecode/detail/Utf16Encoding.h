@@ -63,13 +63,23 @@ char* EncodeSurrogatePair(const unsigned char* bytes, std::size_t& at, std::size
   return out;
 }
 
+// The unit at `at`, or the pair it begins. Advances `at` past it.
+template <ByteOrder Order>
+char* EncodeUnit(const unsigned char* bytes, std::size_t& at, std::size_t units, char* out, std::uint64_t offset,
+                 std::uint64_t converted) {
+  const std::uint16_t unit = *UnitIterator<Order>(bytes + 2 * at);
+  if (IsSurrogate(unit))
+    return EncodeSurrogatePair<Order>(bytes, at, units, out, offset, converted);
+  ++at;
+  return EncodeBmpUnit(unit, out);
+}
+
 template <ByteOrder Order>
 char* DecodeScalar(const unsigned char* bytes, std::size_t units, char* out, std::uint64_t offset,
                    std::uint64_t converted) {
   // Per unit: the high byte must be 0 and the low byte below 0x80.
   constexpr std::uint64_t kNonAscii = Order == ByteOrder::LittleEndian ? 0xFF80FF80FF80FF80u : 0x80FF80FF80FF80FFu;
   constexpr int kLow = Order == ByteOrder::LittleEndian ? 0 : 1;
-  using Units = UnitIterator<Order>;
   std::size_t at = 0;
   while (at < units) {
     while (at + 4 <= units) {
@@ -87,13 +97,7 @@ char* DecodeScalar(const unsigned char* bytes, std::size_t units, char* out, std
     }
     if (at == units)
       break;
-    const std::uint16_t unit = *Units(bytes + 2 * at);
-    if (IsSurrogate(unit)) {
-      out = EncodeSurrogatePair<Order>(bytes, at, units, out, offset, converted);
-    } else {
-      out = EncodeBmpUnit(unit, out);
-      ++at;
-    }
+    out = EncodeUnit<Order>(bytes, at, units, out, offset, converted);
   }
   return out;
 }

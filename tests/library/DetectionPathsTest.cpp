@@ -1,6 +1,6 @@
 // Content detection against a scripted detector: this test compiles the
 // detection source itself and stands in for uchardet and for the language
-// fallback, so that every road can be taken and each call counted.
+// fallback, so that every path can be taken and each call counted.
 
 #include "DetectCharsetEncoding.cpp"
 
@@ -93,27 +93,27 @@ using testing_support::ScopedEnvironment;
 using testing_support::TemporaryDirectory;
 using Calls = std::vector<std::string>;
 
-TEST(DetectionRoads, AnAnswerIsReturnedByteForByteWithoutTheFallback) {
+TEST(DetectionPaths, AnAnswerIsReturnedByteForByteWithoutTheFallback) {
   Prepare(0, "wEiRd-Name 1");
   EXPECT_EQ(CharsetEncoding::DetectStringCharsetEncoding(std::string("a\0b", 3)), "wEiRd-Name 1");
   EXPECT_EQ(script.fed, std::string("a\0b", 3));
   EXPECT_EQ(script.calls, (Calls{"new", "handle", "end", "charset", "delete"}));
 }
 
-TEST(DetectionRoads, ARefusedFeedIsEndedButNeverAsked) {
+TEST(DetectionPaths, ARefusedFeedIsEndedButNeverAsked) {
   Prepare(1, "SHOULD-NOT-BE-READ");
   EXPECT_EQ(CharsetEncoding::DetectStringCharsetEncoding("data"), "");
   EXPECT_EQ(script.calls, (Calls{"new", "handle", "end", "delete"}));
 }
 
-TEST(DetectionRoads, NoDetectorIsAnAllocationFailure) {
+TEST(DetectionPaths, NoDetectorIsAnAllocationFailure) {
   Prepare(0, "UTF-8");
   script.createsDetector = false;
   EXPECT_THROW(CharsetEncoding::DetectStringCharsetEncoding("data"), std::bad_alloc);
   EXPECT_EQ(script.calls, (Calls{"new"}));
 }
 
-TEST(DetectionRoads, AFileFeedsItsFirstHundredBytesOnce) {
+TEST(DetectionPaths, AFileFeedsItsFirstHundredBytesOnce) {
   const TemporaryDirectory directory;
   const std::string content(250, 'x');
   Prepare(0, "ASCII");
@@ -125,7 +125,7 @@ TEST(DetectionRoads, AFileFeedsItsFirstHundredBytesOnce) {
   EXPECT_EQ(script.calls, (Calls{"new", "handle", "end", "charset", "delete"}));
 }
 
-TEST(DetectionRoads, TheFallbackRunsOnAnEmptyAnswerWhileTheFileIsOpen) {
+TEST(DetectionPaths, TheFallbackRunsOnAnEmptyAnswerWhileTheFileIsOpen) {
   const TemporaryDirectory directory;
   for (int status : {0, 5}) {
     Prepare(status, "");
@@ -140,7 +140,7 @@ TEST(DetectionRoads, TheFallbackRunsOnAnEmptyAnswerWhileTheFileIsOpen) {
   EXPECT_EQ(CharsetEncoding::DetectCharsetEncoding(ioPath(directory.Write("file", ""))), "");
 }
 
-TEST(DetectionRoads, TheFallbackGetsTheDefaultLocalesCodeset) {
+TEST(DetectionPaths, TheFallbackGetsTheDefaultLocalesCodeset) {
   const TemporaryDirectory directory;
   const std::string file = directory.Write("file", "");
   const ScopedEnvironment lcAll("LC_ALL", nullptr);
@@ -156,7 +156,7 @@ TEST(DetectionRoads, TheFallbackGetsTheDefaultLocalesCodeset) {
   }
 }
 
-TEST(DetectionRoads, AFileThatCannotBeOpenedMakesNoDetector) {
+TEST(DetectionPaths, AFileThatCannotBeOpenedMakesNoDetector) {
   const TemporaryDirectory directory;
   Prepare(0, "UTF-8");
   EXPECT_THROW(CharsetEncoding::DetectCharsetEncoding(ioPath(directory / "missing")), Tarsel::Core::IOException);

@@ -1,6 +1,6 @@
 // The language fallback against a scripted platform: this test compiles the
 // fallback's source itself and stands in for every platform operation it
-// calls, so that each road can be taken and the array's release counted.
+// calls, so that each path can be taken and the array's release counted.
 
 #include "DetectCharsetEncoding_mac.cpp"
 
@@ -56,7 +56,7 @@ PlatformString Tag(std::string text) {
   return string;
 }
 
-// A language that the platform hands over only as a copy.
+// A language that the platform passes only as a copy.
 PlatformString CopiedOnly(std::string text) {
   PlatformString string = Tag(std::move(text));
   string.offersDirectPointer = false;
@@ -89,7 +89,7 @@ Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize,
   EXPECT_EQ(encoding, kCFStringEncodingASCII);
   script.copyBufferSizes.push_back(bufferSize);
   for (CFIndex i = 0; i < bufferSize; ++i)
-    EXPECT_EQ(buffer[i], '\0') << "the buffer is handed over zeroed";
+    EXPECT_EQ(buffer[i], '\0') << "the buffer is passed zeroed";
   if (!string->copySucceeds || static_cast<CFIndex>(string->text.size()) >= bufferSize)
     return false;
   string->text.copy(buffer, string->text.size());
@@ -103,20 +103,20 @@ void CFRelease(CFTypeRef object) {
 
 } // extern "C"
 
-TEST(FallbackRoads, NoArrayGivesNothingAndReleasesNothing) {
+TEST(FallbackPaths, NoArrayGivesNothingAndReleasesNothing) {
   Prepare({}, /*givesArray=*/false);
   EXPECT_EQ(Fallback(), "");
   EXPECT_EQ(script.releases, 0);
 }
 
-TEST(FallbackRoads, AnArrayWithoutEntriesIsReleasedOnce) {
+TEST(FallbackPaths, AnArrayWithoutEntriesIsReleasedOnce) {
   Prepare({});
   EXPECT_EQ(Fallback(), "");
   EXPECT_EQ(script.releases, 1);
   EXPECT_TRUE(script.indicesRead.empty());
 }
 
-TEST(FallbackRoads, ANullOrEmptyFirstEntryGivesNothing) {
+TEST(FallbackPaths, ANullOrEmptyFirstEntryGivesNothing) {
   Prepare({std::nullopt, Tag("ru")});
   EXPECT_EQ(Fallback(), "");
   EXPECT_EQ(script.releases, 1);
@@ -125,14 +125,14 @@ TEST(FallbackRoads, ANullOrEmptyFirstEntryGivesNothing) {
   EXPECT_EQ(script.releases, 1);
 }
 
-TEST(FallbackRoads, TheDirectPointerIsTakenFirst) {
+TEST(FallbackPaths, TheDirectPointerIsTakenFirst) {
   Prepare({Tag("ru-RU")});
   EXPECT_EQ(Fallback(), "CP1251");
   EXPECT_EQ(script.releases, 1);
   EXPECT_TRUE(script.copyBufferSizes.empty());
 }
 
-TEST(FallbackRoads, WithoutADirectPointerTheTagIsCopiedIntoMaximumPlusOneBytes) {
+TEST(FallbackPaths, WithoutADirectPointerTheTagIsCopiedIntoMaximumPlusOneBytes) {
   PlatformString language = CopiedOnly("ja");
   language.maximumSize = 6;
   Prepare({language});
@@ -141,7 +141,7 @@ TEST(FallbackRoads, WithoutADirectPointerTheTagIsCopiedIntoMaximumPlusOneBytes) 
   EXPECT_EQ(script.releases, 1);
 }
 
-TEST(FallbackRoads, AFailedCopyGivesNothing) {
+TEST(FallbackPaths, AFailedCopyGivesNothing) {
   PlatformString language = CopiedOnly("ru");
   language.copySucceeds = false;
   Prepare({language});
@@ -150,30 +150,30 @@ TEST(FallbackRoads, AFailedCopyGivesNothing) {
   EXPECT_EQ(script.releases, 1);
 }
 
-TEST(FallbackRoads, AMaximumSizeOfMinusOneLeavesTheTagEmpty) {
+TEST(FallbackPaths, AMaximumSizeOfMinusOneLeavesTheTagEmpty) {
   PlatformString language = CopiedOnly("ru");
   language.maximumSize = kCFNotFound;
   Prepare({language});
   EXPECT_EQ(Fallback(), "");
-  EXPECT_TRUE(script.copyBufferSizes.empty()) << "a buffer of no bytes was handed over";
+  EXPECT_TRUE(script.copyBufferSizes.empty()) << "a buffer of no bytes was passed";
   EXPECT_EQ(script.releases, 1);
 }
 
-TEST(FallbackRoads, OnlyTheFirstLanguageIsConsulted) {
+TEST(FallbackPaths, OnlyTheFirstLanguageIsConsulted) {
   Prepare({Tag("zh-Hans-CN"), Tag("ru")});
   EXPECT_EQ(Fallback(), "");
   EXPECT_EQ(script.indicesRead, std::vector<CFIndex>{0});
   EXPECT_EQ(script.releases, 1);
 }
 
-TEST(FallbackRoads, NeitherArgumentChangesTheAnswer) {
+TEST(FallbackPaths, NeitherArgumentChangesTheAnswer) {
   Prepare({Tag("ru-RU")});
   using Tarsel::Core::CharsetEncoding;
   EXPECT_EQ(CharsetEncoding::DetectCharsetEncodingImpl(Tarsel::ioPath(""), ""), "CP1251");
   EXPECT_EQ(CharsetEncoding::DetectCharsetEncodingImpl(Tarsel::ioPath("/etc/passwd"), "KOI8-R"), "CP1251");
 }
 
-TEST(FallbackRoads, EachProducedCodePageHasItsCharsetName) {
+TEST(FallbackPaths, EachProducedCodePageHasItsCharsetName) {
   struct Case {
     const char* tag;
     const char* charset;
