@@ -8,9 +8,6 @@ install(TARGETS CoreInt Tarsel.io CharsetRecode
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(DIRECTORY host/include/Tarsel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES Core/CharsetRecode/CharsetEncoding.h Core/CharsetRecode/Export.h
-  Core/CharsetRecode/InvalidUtf16Sequence.h Core/CharsetRecode/CharsetErrors.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/CharsetRecode)
 
 install(EXPORT CharsetRecodeTargets NAMESPACE CharsetRecode:: DESTINATION ${CHARSETRECODE_CMAKE_DIR})
 configure_package_config_file(cmake/CharsetRecodeConfig.cmake.in

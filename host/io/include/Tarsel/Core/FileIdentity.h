@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include <Tarsel/Export.h>
+#include <Tarsel/IoExport.h>
 #include <Tarsel/ioPath.h>
 
 namespace Tarsel::Core {
@@ -23,6 +23,6 @@ struct FileIdentity {
 // links followed). A path that cannot be examined names no file. The answer
 // may be stale by the time a caller acts on it: to keep a writer off a file
 // being read, compare the identities of the open streams instead.
-TARSEL_EXPORT bool IsSameFile(const ioPath& first, const ioPath& second) noexcept;
+TARSEL_IO_EXPORT bool IsSameFile(const ioPath& first, const ioPath& second) noexcept;
 
 } // namespace Tarsel::Core

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include <Tarsel/Export.h>
+#include <Tarsel/IoExport.h>
 
 namespace Tarsel {
 
-class TARSEL_EXPORT IInputStream {
+class TARSEL_IO_EXPORT IInputStream {
 public:
   // Places up to `count` bytes at the start of `buffer` and returns how many;
   // fewer only at the end of the input, 0 once it is reached.

@@ -6,7 +6,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <Tarsel/Core/FileIdentity.h>
-#include <Tarsel/Export.h>
+#include <Tarsel/IoExport.h>
 #include <Tarsel/IRefCountable.h>
 #include <Tarsel/OutputStream.h>
 #include <Tarsel/ioPath.h>
@@ -22,7 +22,7 @@ class PageAlignedBuffer;
 // any work is done; later ones collect in a buffer of the stream's own and
 // reach the system in large blocks. Finish writes out what is buffered and
 // closes the file, and is the one place where a late failure shows.
-class TARSEL_EXPORT DataOutputFile final : public virtual IRefCountable, public virtual IOutputStream {
+class TARSEL_IO_EXPORT DataOutputFile final : public virtual IRefCountable, public virtual IOutputStream {
 public:
   // Creates the file with mode 0666 less the umask, or empties an existing
   // one; throws IOException when that is refused.

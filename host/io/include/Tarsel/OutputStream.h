@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include <Tarsel/Export.h>
+#include <Tarsel/IoExport.h>
 
 namespace Tarsel {
 
-class TARSEL_EXPORT IOutputStream {
+class TARSEL_IO_EXPORT IOutputStream {
 public:
   // Hands `count` bytes to the system and returns how many it took; any
   // other answer than `count` means the write failed part way.

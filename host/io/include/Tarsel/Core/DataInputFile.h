@@ -7,7 +7,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <Tarsel/Core/FileIdentity.h>
-#include <Tarsel/Export.h>
+#include <Tarsel/IoExport.h>
 #include <Tarsel/IRefCountable.h>
 #include <Tarsel/InputStream.h>
 #include <Tarsel/ioPath.h>
@@ -21,7 +21,7 @@ class PageAlignedBuffer;
 // A file opened for reading, from its first byte. After the first read,
 // reads go through a read-ahead buffer of the stream's own, so that small
 // reads cost no system call.
-class TARSEL_EXPORT DataInputFile final : public virtual IRefCountable, public virtual IInputStream {
+class TARSEL_IO_EXPORT DataInputFile final : public virtual IRefCountable, public virtual IInputStream {
 public:
   // Throws IOException when the path cannot be opened for reading (missing,
   // a directory, no permission).
