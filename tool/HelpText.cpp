@@ -37,7 +37,7 @@ const std::vector<CommandHelp>& CommandHelps() {
        "[--from CHARSET] [--no-mark] IN [OUT]\n"
        "       charset-recode to-utf8 --in-place [--from CHARSET] [--no-mark] [-j N] FILE...",
        "Without --from, a byte-order mark at the head of IN names its encoding; without one, the encoding is "
-       "judged from its first MiB. OUT is written whole before it takes the place of the old one: after a "
+       "judged from its first 64 KiB. OUT is written whole before it takes the place of the old one: after a "
        "failure or an interruption it is as it was. IN of - is standard input; OUT of - or none is standard "
        "output.",
        {{"--from CHARSET", "Read IN as CHARSET: any name iconv knows, and every name this tool answers."},

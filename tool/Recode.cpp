@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <CharsetRecode/CharsetEncoding.h>
@@ -33,10 +34,10 @@ using Tarsel::Core::DataOutputFile;
 
 namespace {
 
-// How much of an unmarked input detection sees. On the labelled corpus a
-// larger sample is right more often; past this one the answers no longer
-// change, and uchardet's time grows with the sample (see the README).
-constexpr std::uint64_t kDetectionSample = 1024 * 1024;
+// How much of an unmarked input detection sees: more than the library's 100
+// bytes, which are too few to be right as often, and no more than uchardet
+// judges in some 20 ms (it reads about 4 MB/s); see the README.
+constexpr std::uint64_t kDetectionSample = 64 * 1024;
 
 // Standard error is shared by the threads of --in-place.
 std::mutex reporting;
@@ -48,6 +49,26 @@ public:
 
 bool IsUtf8(const std::string& charset) {
   return ::strcasecmp(charset.c_str(), "UTF-8") == 0 || ::strcasecmp(charset.c_str(), "ASCII") == 0;
+}
+
+// Text has no zero bytes, but UTF-16 of mostly Latin, Greek or Cyrillic
+// script has them all on one side of its units, which uchardet takes for
+// ASCII: the side names the byte order. Zero bytes on both sides are no
+// text this tool can tell.
+std::optional<std::string> ByZeroBytes(const std::string& sample) {
+  std::size_t zeros[2] = {0, 0};
+  for (std::size_t i = 0; i < sample.size(); ++i)
+    if (sample[i] == '\0')
+      ++zeros[i % 2]; // [0]: at even offsets
+  if (zeros[0] + zeros[1] == 0)
+    return std::nullopt;
+  // Zero high bytes: the second byte of a little-endian unit, the first of
+  // a big-endian one.
+  if (zeros[0] == 0)
+    return CharsetEncoding::UTF16_LE;
+  if (zeros[1] == 0)
+    return CharsetEncoding::UTF16_BE;
+  throw CannotTell();
 }
 
 // The charset to read `input` as: --from, else the mark, else detection.
@@ -63,7 +84,10 @@ std::string ChosenCharset(DataInputFile& input, const std::string& from) {
   const std::string mark = CharsetEncoding::CheckStringForUnicode(input.Peek(4));
   if (!mark.empty())
     return mark;
-  const std::string detected = CharsetEncoding::DetectStringCharsetEncoding(input.Peek(kDetectionSample));
+  const std::string sample = input.Peek(kDetectionSample);
+  if (const auto utf16 = ByZeroBytes(sample))
+    return *utf16;
+  const std::string detected = CharsetEncoding::DetectStringCharsetEncoding(sample);
   if (detected.empty())
     throw CannotTell();
   return IsUtf8(detected) ? CharsetEncoding::UTF8 : detected;
@@ -96,12 +120,14 @@ struct Outcome {
   std::uint64_t ignoredBytes = 0;
 };
 
-// A regular file in UTF-16 by its mark goes through Utf8FromUtf16, the
-// library's fast path; anything else through iconv.
-bool TakesTheUtf16Path(const std::string& in, const std::string& charset, bool mark) {
+// A regular file in UTF-16 whose mark says so goes through Utf8FromUtf16,
+// the library's fast path, which reads the byte order from the mark;
+// anything else through iconv.
+bool TakesTheUtf16Path(DataInputFile& input, const std::string& in, const std::string& charset, bool mark) {
   struct stat status {};
   return mark && in != "-" && (charset == CharsetEncoding::UTF16_LE || charset == CharsetEncoding::UTF16_BE) &&
-         ::stat(in.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+         CharsetEncoding::CheckStringForUnicode(input.Peek(4)) == charset && ::stat(in.c_str(), &status) == 0 &&
+         S_ISREG(status.st_mode);
 }
 
 // Utf8FromUtf16 ignores a lone last byte after the mark, as iconv's path does.
@@ -121,7 +147,7 @@ Outcome ConvertReplacing(DataInputFile& input, const std::string& in, const std:
   if (permissions)
     replacement.file->SetPermissions(*permissions);
   Outcome outcome;
-  if (TakesTheUtf16Path(in, charset, mark)) {
+  if (TakesTheUtf16Path(input, in, charset, mark)) {
     // It writes the new file through a stream of its own; this one only
     // holds it, to put it in place or remove it.
     CharsetEncoding::Utf8FromUtf16(ioPath(in), replacement.file->Path());

@@ -169,6 +169,12 @@ printf '\x80\x81\x82\x83\x84' >"$work/binary.txt"
 LANGUAGE=ru_RU expect "to-utf8 never converts by the language fallback" 1 "" \
   "^charset-recode: $work/binary.txt: cannot tell its encoding; name it with --from CHARSET; $work/binary-utf8.txt was left unchanged\$" -- \
   "$tool" to-utf8 "$work/binary.txt" "$work/binary-utf8.txt"
+printf '\x04\x1f\x04\x40\x00 \x00A' >"$work/be-unmarked.txt"
+expect "to-utf8 of UTF-16 without a mark, by its zero bytes" 0 "" '^$' -- "$tool" to-utf8 "$work/be-unmarked.txt" "$work/be-unmarked-utf8.txt"
+check "to-utf8 of unmarked UTF-16BE" "$work/be-unmarked-utf8.txt" efbbbfd09fd1802041
+printf 'a\x00\x00b' >"$work/zeros.txt"
+expect "to-utf8 of zero bytes on both sides" 1 "" "^charset-recode: $work/zeros.txt: cannot tell its encoding; name it with --from CHARSET; " -- \
+  "$tool" to-utf8 "$work/zeros.txt" "$work/zeros-utf8.txt"
 expect "to-utf8 of an empty file is the mark alone" 0 "" '^$' -- "$tool" to-utf8 "$work/empty.txt" "$work/empty-utf8.txt"
 check "to-utf8 of an empty file" "$work/empty-utf8.txt" efbbbf
 echo "the old text" >"$work/kept.txt"
