@@ -170,21 +170,24 @@ inline unsigned PackingCode(unsigned nonAscii, unsigned threeByte) {
   return kSpread[nonAscii & 15] + kSpread[threeByte & 15];
 }
 
-// The UTF-8 length of the four units of each code. No popcount: the
-// processors with SSSE3 need not have the instruction.
-struct PackedLengths {
+// A number for each byte value, looked up: the processors with SSSE3 need
+// not have popcount.
+struct ByteTable {
   unsigned char of[256];
 };
 
-constexpr PackedLengths MakePackedLengths() {
-  PackedLengths table{};
-  for (int code = 0; code < 256; ++code)
-    for (int unit = 0; unit < 4; ++unit)
-      table.of[code] = static_cast<unsigned char>(table.of[code] + std::min(3, (code >> 2 * unit & 3) + 1));
+template <class Count>
+constexpr ByteTable MakeByteTable(Count count) {
+  ByteTable table{};
+  for (int value = 0; value < 256; ++value)
+    for (int part = 0; part < 8; ++part)
+      table.of[value] = static_cast<unsigned char>(table.of[value] + count(value, part));
   return table;
 }
 
-constexpr PackedLengths kPackedLengths = MakePackedLengths();
+// The UTF-8 length of the four units of each code.
+constexpr ByteTable kPackedLengths =
+    MakeByteTable([](int code, int unit) { return unit < 4 ? std::min(3, (code >> 2 * unit & 3) + 1) : 0; });
 
 // The length of the first `units` (0 to 4) of the four that `code` codes.
 inline unsigned Utf8Length(unsigned code, unsigned units) {
@@ -248,19 +251,8 @@ constexpr PackingShuffles MakeOneOrTwoShuffles() {
 
 constexpr PackingShuffles kOneOrTwoShuffles = MakeOneOrTwoShuffles();
 
-struct BitCounts {
-  unsigned char of[256];
-};
-
-constexpr BitCounts MakeBitCounts() {
-  BitCounts table{};
-  for (int bits = 0; bits < 256; ++bits)
-    for (int bit = 0; bit < 8; ++bit)
-      table.of[bits] = static_cast<unsigned char>(table.of[bits] + (bits >> bit & 1));
-  return table;
-}
-
-constexpr BitCounts kBitCounts = MakeBitCounts();
+// The bits set in each byte value.
+constexpr ByteTable kBitCounts = MakeByteTable([](int bits, int bit) { return bits >> bit & 1; });
 
 // Eight units below U+0800, most text in Latin, Greek, Cyrillic, Hebrew or
 // Arabic script: each unit's bytes in its own 16-bit lane, then packed.
