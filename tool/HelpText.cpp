@@ -1,5 +1,8 @@
 #include "HelpText.h"
 
+#include <cstddef>
+#include <string>
+
 namespace charset_recode {
 
 namespace {

@@ -4,11 +4,13 @@
 #include "CharsetEncoding.h"
 #include "InvalidUtf16Sequence.h"
 
+#include <cstdint>
 #include <cstring>
 #include <locale>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 
 #include <uchardet.h>
@@ -18,6 +20,7 @@
 #include <Tarsel/CallStack.h>
 #include <Tarsel/Core/DataInputFile.h>
 #include <Tarsel/Core/DataOutputFile.h>
+#include <Tarsel/Core/FileIdentity.h>
 #include <Tarsel/Exception.h>
 #include <Tarsel/Throw.h>
 

@@ -3,9 +3,11 @@
 
 #include "CharsetEncoding.h"
 
+#include <cstddef>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 

@@ -1,18 +1,24 @@
 // Any charset that glibc's iconv knows to UTF-8 with a byte-order mark.
 
 #include <iconv.h>
-
-#include <cerrno>
-#include <cstring>
-#include <memory>
-#include <string>
 #include <strings.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include <boost/current_function.hpp>
 #include <boost/exception/errinfo_errno.hpp>
 
 #include <Tarsel/CallStack.h>
 #include <Tarsel/Core/DataInputFile.h>
 #include <Tarsel/Core/DataOutputFile.h>
+#include <Tarsel/Core/FileIdentity.h>
 #include <Tarsel/Exception.h>
 #include <Tarsel/Throw.h>
 

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <Tarsel/IRefCountable.h>
 
 namespace Tarsel {

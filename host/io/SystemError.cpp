@@ -1,8 +1,10 @@
 #include "SystemError.h"
 
+#include <string>
 #include <system_error>
 
 #include <boost/exception/errinfo_errno.hpp>
+#include <boost/exception/info.hpp>
 
 #include <Tarsel/CallStack.h>
 #include <Tarsel/Exception.h>

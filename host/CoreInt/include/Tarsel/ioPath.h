@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <cstddef>
 #include <Tarsel/Export.h>
 
 namespace Tarsel {
