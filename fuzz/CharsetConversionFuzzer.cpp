@@ -1,0 +1,46 @@
+// Utf8FromCharset on arbitrary bytes in charsets of each kind (single-byte,
+// multi-byte, stateful, Unicode), against glibc's iconv(3) given the whole
+// input at once: the same text behind the mark where iconv takes the bytes,
+// InvalidCharsetInput where it refuses them, and nothing else.
+
+#include <CharsetRecode/CharsetEncoding.h>
+#include <CharsetRecode/CharsetErrors.h>
+
+#include <optional>
+#include <string>
+
+#include "FuzzFiles.h"
+#include "Iconv.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const char* const charsets[] = {"WINDOWS-1251", "ISO-8859-7", "SHIFT_JIS", "GB18030", "ISO-2022-JP",
+                                         "EUC-KR",       "UTF-8",      "UTF-16LE",  "UTF-16",  "UTF-32BE"};
+  if (size == 0)
+    return 0;
+  const std::string charset = charsets[data[0] % (sizeof charsets / sizeof *charsets)];
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string in = fuzzing::Scratch().Write("in", text);
+  const std::string out = fuzzing::ScratchDirectory() + "/out";
+
+  std::optional<std::uint64_t> invalidAt;
+  std::uint64_t ignored = 0;
+  try {
+    ignored = Tarsel::Core::CharsetEncoding::Utf8FromCharset(Tarsel::ioPath(in), Tarsel::ioPath(out), charset);
+  } catch (const Tarsel::Core::InvalidCharsetInput& invalid) {
+    invalidAt = invalid.byte_offset();
+    if (invalid.byte_offset() > text.size())
+      fuzzing::Mismatch("the offset lies past the input");
+  }
+  // An odd last byte of UTF-16 is ignored, as Utf8FromUtf16 ignores it.
+  const std::optional<std::string> expected = testing_support::IconvToUtf8(charset, text.substr(0, text.size() - ignored));
+  if (expected.has_value() == invalidAt.has_value())
+    fuzzing::Mismatch("iconv and the conversion disagree on whether the input is valid");
+  if (expected) {
+    std::string want = *expected;
+    if (want.compare(0, 3, "\xEF\xBB\xBF") == 0)
+      want.erase(0, 3); // the mark is written once
+    if (fuzzing::ReadScratchFile(out) != "\xEF\xBB\xBF" + want)
+      fuzzing::Mismatch("the output differs from iconv's");
+  }
+  return 0;
+}
