@@ -69,6 +69,23 @@ std::string Units(std::size_t count, const std::string& unit) {
   return bytes;
 }
 
+// What a write to /dev/full must carry when Utf8FromUtf16 itself throws it:
+// the description, the system's reason, the call stack and its throw site.
+void ExpectAFullDeviceFromTheConversion(const IOException& exception) {
+  const std::string* description = boost::get_error_info<Tarsel::ErrorDescription>(exception);
+  const int* error = boost::get_error_info<boost::errinfo_errno>(exception);
+  const char* const* function = boost::get_error_info<boost::throw_function>(exception);
+  const char* const* file = boost::get_error_info<boost::throw_file>(exception);
+  const int* line = boost::get_error_info<boost::throw_line>(exception);
+  ASSERT_TRUE(description && error && function && file && line) << "a detail is missing";
+  EXPECT_EQ(*description, "Write '/dev/full' failed");
+  EXPECT_EQ(*error, ENOSPC);
+  EXPECT_NE(boost::get_error_info<Tarsel::ErrorCallStack>(exception), nullptr);
+  EXPECT_STREQ(*function, kFunction);
+  EXPECT_NE(std::string(*file).find("DetectCharsetEncoding.cpp"), std::string::npos) << *file;
+  EXPECT_GT(*line, 0);
+}
+
 } // namespace
 
 TEST(Utf8FromUtf16, ConvertsEachByteLevelCase) {
@@ -204,13 +221,7 @@ TEST(Utf8FromUtf16, AFailedMarkWriteThrowsFromTheMarkSite) {
   const std::string in = directory.Write("in", Bytes("FF FE 00 DC"));
   const IOException exception =
       CaughtIOException([&] { CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath("/dev/full")); });
-  EXPECT_EQ(*boost::get_error_info<Tarsel::ErrorDescription>(exception), "Write '/dev/full' failed");
-  EXPECT_EQ(*boost::get_error_info<boost::errinfo_errno>(exception), ENOSPC);
-  EXPECT_NE(boost::get_error_info<Tarsel::ErrorCallStack>(exception), nullptr);
-  EXPECT_STREQ(*boost::get_error_info<boost::throw_function>(exception), kFunction);
-  EXPECT_NE(std::string(*boost::get_error_info<boost::throw_file>(exception)).find("DetectCharsetEncoding.cpp"),
-            std::string::npos);
-  EXPECT_GT(*boost::get_error_info<boost::throw_line>(exception), 0);
+  ExpectAFullDeviceFromTheConversion(exception);
 }
 
 TEST(Utf8FromUtf16, AFileSizeLimitIsReportedWithItsReasonAndKeepsWhatWasWritten) {
@@ -319,7 +330,5 @@ TEST(Utf8FromUtf16, ItsExceptionSurvivesAnExceptionPtr) {
   const std::string in = directory.Write("in", Bytes("FF FE 41 00"));
   const IOException exception =
       CaughtThroughExceptionPtr([&] { CharsetEncoding::Utf8FromUtf16(ioPath(in), ioPath("/dev/full")); });
-  EXPECT_EQ(*boost::get_error_info<Tarsel::ErrorDescription>(exception), "Write '/dev/full' failed");
-  EXPECT_NE(boost::get_error_info<Tarsel::ErrorCallStack>(exception), nullptr);
-  EXPECT_STREQ(*boost::get_error_info<boost::throw_function>(exception), kFunction);
+  ExpectAFullDeviceFromTheConversion(exception);
 }

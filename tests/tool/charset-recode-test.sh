@@ -236,14 +236,17 @@ touch -d 2020-01-01 "$work/many/utf8.txt" "$work/many/marked.txt"
 expect "to-utf8 --in-place goes on past a failing file" 1 "" \
   "^charset-recode: $work/many/bad.txt: invalid SHIFT_JIS sequence at byte 2; $work/many/bad.txt was left unchanged\$" -- \
   "$tool" to-utf8 --in-place -j 2 --from SHIFT_JIS "$work/many/bad.txt"
-expect "to-utf8 --in-place converts each file, the UTF-8 ones left alone" 0 "" '^$' -- \
-  "$tool" to-utf8 --in-place -j 3 "$work/many/koi8.txt" "$work/many/utf8.txt" "$work/many/marked.txt"
+cp "$work/binary.txt" "$work/many/noise.txt"
+expect "to-utf8 --in-place converts each file it can, the UTF-8 ones left alone" 1 "" \
+  "^charset-recode: $work/many/noise.txt: cannot tell its encoding; name it with --from CHARSET; $work/many/noise.txt was left unchanged\$" -- \
+  "$tool" to-utf8 --in-place -j 3 "$work/many/koi8.txt" "$work/many/noise.txt" "$work/many/utf8.txt" "$work/many/marked.txt"
+check "--in-place left noise.txt" "$work/many/noise.txt" 8081828384
 check "to-utf8 --in-place of KOI8-R" "$work/many/koi8.txt" "efbbbf$(iconv -f KOI8-R -t UTF-8 "$corpus/russian/KOI8-R.txt" | hex)"
 [ "$(stat -c %a "$work/many/koi8.txt")" = 640 ] || { echo "FAIL --in-place lost the permissions"; failures=$((failures + 1)); }
 [ -z "$(find "$work/many" -newer "$work/empty.txt" -name '*utf8.txt' -o -newer "$work/empty.txt" -name marked.txt)" ] ||
   { echo "FAIL --in-place touched a UTF-8 file"; failures=$((failures + 1)); }
 check "--in-place left bad.txt" "$work/many/bad.txt" 6162812063
-[ "$(ls -A "$work/many" | wc -l)" = 4 ] || { echo "FAIL --in-place left files behind: $(ls -A "$work/many")"; failures=$((failures + 1)); }
+[ "$(ls -A "$work/many" | wc -l)" = 5 ] || { echo "FAIL --in-place left files behind: $(ls -A "$work/many")"; failures=$((failures + 1)); }
 
 ## the command line
 expect "no command" 2 "" "^charset-recode: no command given; the commands are detect, bom, to-utf8, codepage, fallback and help; type 'charset-recode help'\$" -- "$tool"
