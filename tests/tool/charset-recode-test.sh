@@ -198,7 +198,8 @@ check "to-utf8 onto a link" "$work/kept.txt" "efbbbf$(hex <"$work/ascii.txt")"
 
 ## to-utf8 of what can be read only once
 mkfifo "$work/fifo"
-(printf '\xff\xfeA\x00\x00\xdc' >"$work/fifo" &)
+# A writer that gives up, should the tool never open the FIFO.
+(timeout 20 bash -c 'printf "\xff\xfeA\x00\x00\xdc" >"$1"' sh "$work/fifo" &)
 expect "to-utf8 from a FIFO reads it once" 1 "$(printf '\xef\xbb\xbfA')" \
   "^charset-recode: $work/fifo: invalid UTF-16LE sequence at byte 4; standard output holds the text before it\$" -- \
   timeout 10 "$tool" to-utf8 "$work/fifo"
@@ -213,7 +214,7 @@ for signal in INT TERM; do
   mkfifo "$work/slow"
   env --default-signal="$signal" "$tool" to-utf8 --from UTF-8 "$work/slow" "$work/kept.txt" 2>/dev/null &
   pid=$!
-  exec 3>"$work/slow"
+  exec 3<>"$work/slow" # read and write: it opens without waiting for the tool
   printf 'half of it' >&3
   for _ in 1 2 3 4 5 6 7 8 9 10; do [ -n "$(leftovers)" ] && break; sleep 0.1; done
   kill -"$signal" "$pid"
