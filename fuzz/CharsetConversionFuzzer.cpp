@@ -13,8 +13,11 @@
 #include "Iconv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const char* const charsets[] = {"WINDOWS-1251", "ISO-8859-7", "SHIFT_JIS", "GB18030", "ISO-2022-JP",
-                                         "EUC-KR",       "UTF-8",      "UTF-16LE",  "UTF-16",  "UTF-32BE"};
+  // Single-byte ones taken by table, and ones that compose letters (CP1255,
+  // CP1258) and so keep to iconv; multi-byte, stateful and Unicode ones.
+  static const char* const charsets[] = {"WINDOWS-1251", "ISO-8859-7", "KOI8-U", "CP1255",   "CP1258",
+                                         "SHIFT_JIS",    "GB18030",    "EUC-KR", "ISO-2022-JP", "UTF-8",
+                                         "UTF-16LE",     "UTF-16",     "UTF-32BE"};
   if (size == 0)
     return 0;
   const std::string charset = charsets[data[0] % (sizeof charsets / sizeof *charsets)];

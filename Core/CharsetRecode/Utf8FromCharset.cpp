@@ -79,6 +79,47 @@ Converter OpenConverter(const std::string& charset) {
   return Converter(converter);
 }
 
+// The UTF-8 of each byte of a charset in which every byte stands alone for
+// one character, or for none (length 0: the byte is invalid).
+struct SingleByteTable {
+  char utf8[256][4];
+  unsigned char length[256];
+};
+
+// The table of a charset, when every byte, converted alone from the initial
+// state, is taken whole and gives its character at once, or is refused as
+// invalid. A multi-byte or stateful charset (a lead byte that waits for
+// more, an escape, a letter held back to be composed with the next) fails
+// the test and keeps to iconv, whose conversion the table then only repeats
+// faster, byte for byte.
+std::unique_ptr<SingleByteTable> SingleByteTableOf(iconv_t converter) {
+  auto table = std::make_unique<SingleByteTable>();
+  for (int value = 0; value < 256; ++value) {
+    char byte = static_cast<char>(value);
+    char* from = &byte;
+    std::size_t left = 1;
+    char* to = table->utf8[value];
+    std::size_t room = sizeof table->utf8[value];
+    const std::size_t result = ::iconv(converter, &from, &left, &to, &room);
+    const bool invalid = result == static_cast<std::size_t>(-1) && errno == EILSEQ;
+    // Back to the initial state, and whatever a converter held back shows.
+    char held[16];
+    char* drain = held;
+    std::size_t drainRoom = sizeof held;
+    if (::iconv(converter, nullptr, nullptr, &drain, &drainRoom) == static_cast<std::size_t>(-1) ||
+        drainRoom != sizeof held)
+      return nullptr;
+    if (invalid) {
+      table->length[value] = 0;
+      continue;
+    }
+    if (result == static_cast<std::size_t>(-1) || left != 0 || room == sizeof table->utf8[value])
+      return nullptr;
+    table->length[value] = static_cast<unsigned char>(sizeof table->utf8[value] - room);
+  }
+  return table;
+}
+
 [[noreturn]] void ThrowWriteFailed(const DataOutputFile& output, int line) {
   IOException exception;
   exception << ErrorDescription("Write '" + output.Destination().utf8string() + "' failed");
@@ -143,6 +184,27 @@ std::uint64_t CharsetEncoding::Utf8FromCharset(DataInputFile& input, DataOutputF
   TextWriter writer(output, mark);
   const auto in = std::make_unique<char[]>(kMaxCarry + kChunk);
   const auto converted = std::make_unique<char[]>(kConverted);
+
+  if (const auto table = SingleByteTableOf(convert)) {
+    std::uint64_t position = 0;
+    while (const std::uint64_t delivered = input.Read(in.get(), kChunk)) {
+      char* to = converted.get();
+      for (std::size_t i = 0; i < delivered; ++i) {
+        const auto byte = static_cast<unsigned char>(in[i]);
+        const unsigned length = table->length[byte];
+        if (length == 0) {
+          writer.Write(converted.get(), static_cast<std::size_t>(to - converted.get()));
+          throw InvalidCharsetInput(charset, position + i, false);
+        }
+        std::memcpy(to, table->utf8[byte], sizeof table->utf8[byte]);
+        to += length;
+      }
+      writer.Write(converted.get(), static_cast<std::size_t>(to - converted.get()));
+      position += delivered;
+    }
+    output.Finish();
+    return 0;
+  }
 
   std::uint64_t position = 0; // of in[0] in the input
   std::size_t carry = 0;
