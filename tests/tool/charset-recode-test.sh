@@ -255,10 +255,14 @@ expect "an unknown command is named" 2 "" "^charset-recode: unknown command 'fro
 expect "help" 0 "$("$tool" --help)" '^$' -- "$tool" help
 expect "help of a command" 0 "$("$tool" detect --help)" '^$' -- "$tool" help detect
 expect "help of no command" 2 "" "^charset-recode: no command 'nope'; the commands are " -- "$tool" help nope
-# script(1) runs it on a terminal of its own.
-cr=$'\r'
-expect "detect without files from a terminal" 0 "charset-recode: detect: no FILE given; name one, or - for standard input$cr
+# script(1) runs it on a terminal of its own, where the machine has them.
+if script -qec true /dev/null >/dev/null 2>&1; then
+  cr=$'\r'
+  expect "detect without files from a terminal" 0 "charset-recode: detect: no FILE given; name one, or - for standard input$cr
 exit 2$cr" '^$' -- script -qec "sh -c '\"$tool\" detect; echo exit \$?'" /dev/null
+else
+  echo "SKIP detect without files from a terminal: no pseudo-terminal here"
+fi
 expect "a file that begins with -" 2 "" \
   "^charset-recode: detect: unknown option '-dash.txt'; type 'charset-recode help detect'; to name a file that begins with -, type 'charset-recode detect -- -dash.txt'\$" -- \
   "$tool" detect -dash.txt
