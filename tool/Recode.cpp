@@ -116,10 +116,6 @@ struct Replacement {
   boost::intrusive_ptr<DataOutputFile> file;
 };
 
-struct Outcome {
-  std::uint64_t ignoredBytes = 0;
-};
-
 // A regular file in UTF-16 whose mark says so goes through Utf8FromUtf16,
 // the library's fast path, which reads the byte order from the mark;
 // anything else through iconv.
@@ -131,32 +127,31 @@ bool TakesTheUtf16Path(DataInputFile& input, const std::string& in, const std::s
 }
 
 // Utf8FromUtf16 ignores a lone last byte after the mark, as iconv's path does.
-Outcome Utf16Outcome(const std::string& in) {
+std::uint64_t IgnoredByUtf8FromUtf16(const std::string& in) {
   struct stat status {};
-  Outcome outcome;
-  outcome.ignoredBytes = ::stat(in.c_str(), &status) == 0 && status.st_size % 2 != 0 ? 1 : 0;
-  return outcome;
+  return ::stat(in.c_str(), &status) == 0 && status.st_size % 2 != 0 ? 1 : 0;
 }
 
 // Converts `input` (the file `in`) into a new file that takes the place of
 // `target` only when whole; `permissions` of the old file, when it is kept.
-Outcome ConvertReplacing(DataInputFile& input, const std::string& in, const std::string& target,
+// Returns how many bytes at the end carried no character.
+std::uint64_t ConvertReplacing(DataInputFile& input, const std::string& in, const std::string& target,
                          const std::string& charset, bool mark, std::optional<std::uint32_t> permissions) {
   auto file = DataOutputFile::CreateBeside(ioPath(target));
   const Replacement replacement{TemporaryFileGuard(file->Path().c_str()), std::move(file)};
   if (permissions)
     replacement.file->SetPermissions(*permissions);
-  Outcome outcome;
+  std::uint64_t ignored;
   if (TakesTheUtf16Path(input, in, charset, mark)) {
     // It writes the new file through a stream of its own; this one only
     // holds it, to put it in place or remove it.
     CharsetEncoding::Utf8FromUtf16(ioPath(in), replacement.file->Path());
-    outcome = Utf16Outcome(in);
+    ignored = IgnoredByUtf8FromUtf16(in);
   } else {
-    outcome.ignoredBytes = CharsetEncoding::Utf8FromCharset(input, *replacement.file, charset, mark);
+    ignored = CharsetEncoding::Utf8FromCharset(input, *replacement.file, charset, mark);
   }
   replacement.file->ReplaceTarget();
-  return outcome;
+  return ignored;
 }
 
 std::optional<std::uint32_t> PermissionsOf(const std::string& path) {
@@ -166,8 +161,8 @@ std::optional<std::uint32_t> PermissionsOf(const std::string& path) {
   return static_cast<std::uint32_t>(status.st_mode & 07777);
 }
 
-void ReportIgnoredByte(const std::string& in, const Outcome& outcome) {
-  if (outcome.ignoredBytes != 0) {
+void ReportIgnoredBytes(const std::string& in, std::uint64_t ignored) {
+  if (ignored != 0) {
     const std::lock_guard<std::mutex> lock(reporting);
     ReportFailure(in, "ignored the lone last byte of its UTF-16 text");
   }
@@ -210,17 +205,17 @@ int ConvertOne(const Invocation& invocation) {
     const auto input = OpenInput(in);
     opened = true;
     const std::string charset = ChosenCharset(*input, invocation.from);
-    Outcome outcome;
+    std::uint64_t ignored;
     if (replacing) {
-      outcome = ConvertReplacing(*input, in, target, charset, !invocation.noMark, PermissionsOf(target));
+      ignored = ConvertReplacing(*input, in, target, charset, !invocation.noMark, PermissionsOf(target));
     } else {
       const auto output = toStandardOutput ? DataOutputFile::FromDescriptor(STDOUT_FILENO, ioPath("-"))
                                            : DataOutputFile::Open(ioPath(target));
       if (!toStandardOutput && output->Identity() == input->Identity())
         throw std::runtime_error("Cannot convert '" + in + "' onto itself");
-      outcome.ignoredBytes = CharsetEncoding::Utf8FromCharset(*input, *output, charset, !invocation.noMark);
+      ignored = CharsetEncoding::Utf8FromCharset(*input, *output, charset, !invocation.noMark);
     }
-    ReportIgnoredByte(in, outcome);
+    ReportIgnoredBytes(in, ignored);
     return 0;
   } catch (const std::exception& failure) {
     ReportConversionFailure(in, opened ? kept : "", failure);
@@ -229,7 +224,8 @@ int ConvertOne(const Invocation& invocation) {
 }
 
 // One file in its place. A file that is UTF-8 already, with or without a
-// mark, is read through once to be sure, and left as it is.
+// mark, is read through once to be sure (converted into nothing), and left
+// as it is.
 bool ConvertInPlace(const Invocation& invocation, const std::string& file) {
   bool opened = false;
   try {
@@ -237,12 +233,10 @@ bool ConvertInPlace(const Invocation& invocation, const std::string& file) {
     opened = true;
     const std::string charset = ChosenCharset(*input, invocation.from);
     if (invocation.from.empty() && charset == CharsetEncoding::UTF8) {
-      auto check = DataOutputFile::CreateBeside(ioPath(file));
-      const Replacement scratch{TemporaryFileGuard(check->Path().c_str()), std::move(check)};
-      CharsetEncoding::Utf8FromCharset(*input, *scratch.file, charset, !invocation.noMark);
-      return true; // released unused: the file stays as it is
+      CharsetEncoding::Utf8FromCharset(*input, *DataOutputFile::Open(ioPath("/dev/null")), charset);
+      return true;
     }
-    ReportIgnoredByte(file,
+    ReportIgnoredBytes(file,
                       ConvertReplacing(*input, file, Resolved(file), charset, !invocation.noMark, input->Permissions()));
     return true;
   } catch (const std::exception& failure) {

@@ -155,31 +155,15 @@ private:
   bool atStart_ = true;
 };
 
-} // namespace
-
-std::uint64_t CharsetEncoding::Utf8FromCharset(const ioPath& in, const ioPath& out, const std::string& charset) {
-  const Converter check = OpenConverter(charset); // before any file is touched
-  const auto input = DataInputFile::Create(in);
-  const auto output = DataOutputFile::Open(out);
-  if (output->Identity() == input->Identity()) {
-    IOException exception;
-    exception << ErrorDescription("Cannot convert '" + in.utf8string() + "' onto itself")
-              << ErrorCallStack(GetCallStack());
-    TARSEL_THROW(exception);
-  }
-  output->Empty();
-  return Utf8FromCharset(*input, *output, charset);
-}
-
-std::uint64_t CharsetEncoding::Utf8FromCharset(DataInputFile& input, DataOutputFile& output,
-                                               const std::string& charset, bool mark) {
+// The conversion itself, with the charset's converter already open.
+std::uint64_t Convert(const Converter& converter, DataInputFile& input, DataOutputFile& output,
+                      const std::string& charset, bool mark) {
   constexpr std::size_t kChunk = 64 * 1024;
   // Bytes of a sequence that a read cut: no charset iconv knows has longer.
   constexpr std::size_t kMaxCarry = 32;
   // What iconv makes of one chunk, in as few steps as the text allows.
   constexpr std::size_t kConverted = 4 * kChunk;
 
-  const Converter converter = OpenConverter(charset);
   const auto convert = static_cast<iconv_t>(converter.get());
   TextWriter writer(output, mark);
   const auto in = std::make_unique<char[]>(kMaxCarry + kChunk);
@@ -244,6 +228,27 @@ std::uint64_t CharsetEncoding::Utf8FromCharset(DataInputFile& input, DataOutputF
     std::memmove(in.get(), from, left);
     carry = left;
   }
+}
+
+} // namespace
+
+std::uint64_t CharsetEncoding::Utf8FromCharset(DataInputFile& input, DataOutputFile& output,
+                                               const std::string& charset, bool mark) {
+  return Convert(OpenConverter(charset), input, output, charset, mark);
+}
+
+std::uint64_t CharsetEncoding::Utf8FromCharset(const ioPath& in, const ioPath& out, const std::string& charset) {
+  const Converter converter = OpenConverter(charset); // before any file is touched
+  const auto input = DataInputFile::Create(in);
+  const auto output = DataOutputFile::Open(out);
+  if (output->Identity() == input->Identity()) {
+    IOException exception;
+    exception << ErrorDescription("Cannot convert '" + in.utf8string() + "' onto itself")
+              << ErrorCallStack(GetCallStack());
+    TARSEL_THROW(exception);
+  }
+  output->Empty();
+  return Convert(converter, *input, *output, charset, true);
 }
 
 } // namespace Tarsel::Core

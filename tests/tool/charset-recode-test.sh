@@ -247,6 +247,13 @@ check "to-utf8 --in-place of KOI8-R" "$work/many/koi8.txt" "efbbbf$(iconv -f KOI
 [ -z "$(find "$work/many" -newer "$work/empty.txt" -name '*utf8.txt' -o -newer "$work/empty.txt" -name marked.txt)" ] ||
   { echo "FAIL --in-place touched a UTF-8 file"; failures=$((failures + 1)); }
 check "--in-place left bad.txt" "$work/many/bad.txt" 6162812063
+# ASCII as far as detection looks, then a byte that is no UTF-8: not UTF-8 after all.
+{ head -c 70000 /dev/zero | tr '\0' 'a'; printf '\xff'; } >"$work/late.txt"
+cp "$work/late.txt" "$work/late.before"
+expect "to-utf8 --in-place checks all of a file that looks like UTF-8" 1 "" \
+  "^charset-recode: $work/late.txt: invalid UTF-8 sequence at byte 70000; $work/late.txt was left unchanged\$" -- \
+  "$tool" to-utf8 --in-place "$work/late.txt"
+cmp -s "$work/late.txt" "$work/late.before" || { echo "FAIL --in-place changed late.txt"; failures=$((failures + 1)); }
 [ "$(ls -A "$work/many" | wc -l)" = 5 ] || { echo "FAIL --in-place left files behind: $(ls -A "$work/many")"; failures=$((failures + 1)); }
 
 ## the command line

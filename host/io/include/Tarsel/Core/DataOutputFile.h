@@ -53,7 +53,7 @@ public:
 
   // Where its bytes are meant to end up, which failures are told by: the
   // target for CreateBeside, else Path().
-  const ioPath& Destination() const noexcept { return temporary_ || target_.size() != 0 ? target_ : path_; }
+  const ioPath& Destination() const noexcept { return target_.size() != 0 ? target_ : path_; }
 
   // Sets the file's permission bits. Throws IOException when refused.
   void SetPermissions(std::uint32_t permissions);
