@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "DisplayText.h"
 #include "HelpText.h"
@@ -31,10 +32,17 @@ struct OptionSpec {
 
 const std::vector<OptionSpec>& OptionsOf(const std::string& command) {
   static const std::vector<OptionSpec> none;
-  static const std::vector<OptionSpec> detect = {{"-b", "--brief", false}, {"-j", "--jobs", true}, {nullptr, "--sample", true}};
-  static const std::vector<OptionSpec> brief = {{"-b", "--brief", false}};
+  static const std::vector<OptionSpec> detect = {
+      {"-b", "--brief", false}, {"-j", "--jobs", true},          {nullptr, "--sample", true},
+      {"-0", "--null", false},  {nullptr, "--json", false},      {"-v", "--verbose", false},
+      {"-r", "--recursive", false}, {nullptr, "--cross-file-systems", false}};
+  static const std::vector<OptionSpec> brief = {{"-b", "--brief", false}, {"-0", "--null", false}};
   static const std::vector<OptionSpec> toUtf8 = {
-      {nullptr, "--from", true}, {nullptr, "--no-mark", false}, {nullptr, "--in-place", false}, {"-j", "--jobs", true}};
+      {nullptr, "--from", true},          {nullptr, "--no-mark", false},     {nullptr, "--mark", false},
+      {"-i", "--in-place", false},        {"-j", "--jobs", true},            {"-v", "--verbose", false},
+      {"-n", "--dry-run", false},         {nullptr, "--json", false},        {"-r", "--recursive", false},
+      {nullptr, "--cross-file-systems", false}, {nullptr, "--follow-symlinks", false},
+      {nullptr, "--break-links", false},  {nullptr, "--drop-attributes", false}, {nullptr, "--no-sync", false}};
   if (command == "detect")
     return detect;
   if (command == "bom" || command == "codepage")
@@ -52,7 +60,7 @@ void Apply(Invocation& invocation, const std::string& option, const std::string&
     invocation.jobs = static_cast<unsigned>(Number(command, "-j", value, 1, 1024));
   } else if (option == "--sample") {
     if (value == "all")
-      invocation.sample.reset();
+      invocation.sample = std::numeric_limits<std::uint64_t>::max();
     else
       invocation.sample = Number(command, "--sample", value, 1, std::uint64_t{1} << 40);
   } else if (option == "--from") {
@@ -60,9 +68,31 @@ void Apply(Invocation& invocation, const std::string& option, const std::string&
       throw UsageError(command + ": --from takes a charset name, such as WINDOWS-1251" + SeeHelp(command));
     invocation.from = value;
   } else if (option == "--no-mark") {
-    invocation.noMark = true;
+    invocation.mark = false;
+  } else if (option == "--mark") {
+    invocation.mark = true;
   } else if (option == "--in-place") {
     invocation.inPlace = true;
+  } else if (option == "--null") {
+    invocation.null = true;
+  } else if (option == "--json") {
+    invocation.json = true;
+  } else if (option == "--verbose") {
+    invocation.verbose = true;
+  } else if (option == "--dry-run") {
+    invocation.dryRun = true;
+  } else if (option == "--recursive") {
+    invocation.recursive = true;
+  } else if (option == "--cross-file-systems") {
+    invocation.crossFileSystems = true;
+  } else if (option == "--follow-symlinks") {
+    invocation.followSymlinks = true;
+  } else if (option == "--break-links") {
+    invocation.breakLinks = true;
+  } else if (option == "--drop-attributes") {
+    invocation.dropAttributes = true;
+  } else if (option == "--no-sync") {
+    invocation.sync = false;
   }
 }
 

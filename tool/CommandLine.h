@@ -19,12 +19,24 @@ struct Invocation {
   std::string command; // "detect", ...; "help" for --help and help; "version"
   std::string helpTopic; // the command that help is asked of; empty for the tool
   std::vector<std::string> operands;
-  bool brief = false;
-  unsigned jobs = 0;                  // 0: the machine's cores
-  std::optional<std::uint64_t> sample = 100; // bytes; nothing for all
-  std::string from;                   // to-utf8 --from
-  bool noMark = false;
-  bool inPlace = false;
+  bool brief = false;   // -b: the answers alone
+  bool null = false;    // -0: each record ends with a zero byte, not a newline
+  bool json = false;    // --json: one JSON object a line
+  bool verbose = false; // -v: how each answer was reached
+  unsigned jobs = 0;    // 0: the machine's cores
+  // detect --sample: the bytes to judge by; UINT64_MAX for all of the file;
+  // nothing for the default.
+  std::optional<std::uint64_t> sample;
+  std::string from;           // to-utf8 --from
+  std::optional<bool> mark;   // --mark, --no-mark; nothing when neither is given
+  bool inPlace = false;       // -i
+  bool dryRun = false;        // -n: decide and report, write nothing
+  bool recursive = false;     // -r: the files under each folder operand
+  bool crossFileSystems = false; // with -r, enter other file systems too
+  bool followSymlinks = false;   // --in-place converts a link's target
+  bool breakLinks = false;       // --in-place splits a file's hard links
+  bool dropAttributes = false;   // --in-place converts what keeps not all it owned
+  bool sync = true;              // --no-sync: no fsync before and after a rename
 };
 
 // Reads the arguments after the program's name. Throws UsageError.

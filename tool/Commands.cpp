@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <limits>
 #include <optional>
 #include <thread>
 
@@ -68,11 +67,11 @@ std::vector<std::string> FilesOf(const Invocation& invocation) {
 
 std::string DetectOne(const std::string& file, const std::optional<std::uint64_t>& sample) {
   // The library's own answer, from its own 100-byte read.
-  if (file != "-" && sample == std::uint64_t{100})
+  const std::uint64_t bytes = sample.value_or(100);
+  if (file != "-" && bytes == 100)
     return CharsetEncoding::DetectCharsetEncoding(ioPath(file));
   const auto input = OpenInput(file);
-  std::string answer =
-      CharsetEncoding::DetectStringCharsetEncoding(input->Peek(sample.value_or(std::numeric_limits<std::uint64_t>::max())));
+  std::string answer = CharsetEncoding::DetectStringCharsetEncoding(input->Peek(bytes));
   if (!answer.empty())
     return answer;
   return CharsetEncoding::DetectCharsetEncodingImpl(ioPath(file), "");

@@ -207,13 +207,13 @@ int ConvertOne(const Invocation& invocation) {
     const std::string charset = ChosenCharset(*input, invocation.from);
     std::uint64_t ignored;
     if (replacing) {
-      ignored = ConvertReplacing(*input, in, target, charset, !invocation.noMark, PermissionsOf(target));
+      ignored = ConvertReplacing(*input, in, target, charset, invocation.mark.value_or(true), PermissionsOf(target));
     } else {
       const auto output = toStandardOutput ? DataOutputFile::FromDescriptor(STDOUT_FILENO, ioPath("-"))
                                            : DataOutputFile::Open(ioPath(target));
       if (!toStandardOutput && output->Identity() == input->Identity())
         throw std::runtime_error("Cannot convert '" + in + "' onto itself");
-      ignored = CharsetEncoding::Utf8FromCharset(*input, *output, charset, !invocation.noMark);
+      ignored = CharsetEncoding::Utf8FromCharset(*input, *output, charset, invocation.mark.value_or(true));
     }
     ReportIgnoredBytes(in, ignored);
     return 0;
@@ -237,7 +237,7 @@ bool ConvertInPlace(const Invocation& invocation, const std::string& file) {
       return true;
     }
     ReportIgnoredBytes(file,
-                      ConvertReplacing(*input, file, Resolved(file), charset, !invocation.noMark, input->Permissions()));
+                      ConvertReplacing(*input, file, Resolved(file), charset, invocation.mark.value_or(true), input->Permissions()));
     return true;
   } catch (const std::exception& failure) {
     ReportConversionFailure(file, opened ? Displayed(file) + " was left unchanged" : "", failure);

@@ -6,32 +6,7 @@ tool=$(realpath "$1")
 corpus=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-
-# expect NAME STATUS STDOUT STDERR-PATTERN -- COMMAND...
-expect() {
-  local name=$1 status=$2 stdout=$3 stderr=$4
-  shift 5
-  local out err code
-  out=$("$@" 2>"$work/stderr")
-  code=$?
-  err=$(cat "$work/stderr")
-  if [ "$code" != "$status" ] || [ "$out" != "$stdout" ] || ! grep -qE -- "$stderr" <<<"$err"; then
-    echo "FAIL $name: status $code (want $status)"
-    echo "  stdout: $out"
-    echo "  want:   $stdout"
-    echo "  stderr: $err"
-    echo "  want:   /$stderr/"
-    failures=$((failures + 1))
-  else
-    passes=$((passes + 1))
-  fi
-  if grep -qiE 'terminate called|Aborted|stack trace|0x[0-9a-f]{12}' <<<"$err"; then
-    echo "FAIL $name: the tool crashed or printed a trace: $err"
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/testlib.sh"
 
 printf '\xff\xfeA\x00=\xd8\x00\xde' >"$work/le.txt"
 printf 'A\x00B\x00' >"$work/plain16.txt"
@@ -42,18 +17,6 @@ newline="$work/new
 line.txt"
 cp "$corpus/russian/KOI8-R.txt" "$newline"
 
-# check NAME FILE HEX: the file's bytes
-check() {
-  local got
-  got=$(od -An -tx1 -v "$2" 2>/dev/null | tr -d ' \n')
-  if [ "$got" != "$3" ]; then
-    echo "FAIL $1: $2 holds ${got:-nothing}, want $3"
-    failures=$((failures + 1))
-  else
-    passes=$((passes + 1))
-  fi
-}
-hex() { od -An -tx1 -v | tr -d ' \n'; }
 leftovers() { find "$work" -name '.*.*' -newer "$work/empty.txt" | head -1; }
 
 export LANGUAGE=ru_RU LC_ALL= LC_MESSAGES= LANG=C.UTF-8
@@ -290,5 +253,4 @@ for command in detect bom to-utf8 codepage fallback; do
     { echo "FAIL $command --help: $help"; failures=$((failures + 1)); }
 done
 
-echo "tool: $passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish tool
