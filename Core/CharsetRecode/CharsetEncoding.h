@@ -5,6 +5,7 @@
 
 #include <Tarsel/ioPath.h>
 
+#include <CharsetRecode/CharsetDecision.h>
 #include <CharsetRecode/Export.h>
 
 namespace Tarsel::Core {
@@ -47,6 +48,14 @@ public:
 
   // uchardet's judgement of all of `data`, zero bytes included.
   static std::string DetectStringCharsetEncoding(const std::string& data);
+
+  // The charset to read `input` as, decided once and shown with its
+  // evidence: a byte-order mark, an empty input, or the content of the first
+  // options.sampleSize bytes, which it looks at through Peek only, so that
+  // the stream still delivers every byte. A guess that other charsets would
+  // read as other text, just as plausibly, is no answer: the decision then
+  // says why. Exceptions of the stream pass through.
+  static CharsetDecision DecideCharset(DataInputFile& input, const DecisionOptions& options = DecisionOptions());
 
   // The iconv name of the legacy Windows code page of the user's first
   // preferred interface language. Neither argument is consulted.

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <CharsetRecode/Export.h>
+
+namespace Tarsel::Core {
+
+// What CharsetEncoding::DecideCharset may look at and what it may answer by.
+struct CHARSETRECODE_EXPORT DecisionOptions {
+  // Bytes from the head of the input that the content is judged by;
+  // UINT64_MAX for all of it.
+  std::uint64_t sampleSize = 64 * 1024;
+  // When the content names no charset, the legacy code page of the user's
+  // interface language answers instead. A guess about the user, not about
+  // the input: never for a conversion.
+  bool languageFallback = false;
+  // When equally plausible charsets read the content as different text, the
+  // one that the user's interface language reads it as is taken.
+  bool languageBreaksTies = false;
+};
+
+// How a decision was reached.
+enum class DecisionBasis {
+  Mark,             // a byte-order mark at the head
+  EmptyInput,       // nothing at all, which is text in every charset
+  Content,          // the content itself, or no answer from it
+  LanguageFallback, // the user's interface language, the content saying nothing
+};
+
+// A charset weighed against the others, and what became of it.
+struct CHARSETRECODE_EXPORT WeighedCandidate {
+  std::string charset;
+  // Why it lost ("reads 0x96 as a control character"); empty for the
+  // charset taken and for those that read the sample as the same text.
+  std::string lostBecause;
+};
+
+// A decision, with what it was made from.
+struct CHARSETRECODE_EXPORT CharsetDecision {
+  // The iconv name to read the input as; empty when there is no answer.
+  // "ASCII" when every byte examined is ASCII.
+  std::string charset;
+  DecisionBasis basis = DecisionBasis::Content;
+  std::uint64_t bytesExamined = 0;
+  std::uint64_t nonAsciiBytes = 0; // among those examined
+  // The detector's answer, the first candidate; empty when it had none or
+  // was not asked.
+  std::string detected;
+  std::vector<WeighedCandidate> candidates;
+  // Why there is no answer, for a person to read ("cannot tell ISO-8859-2
+  // from WINDOWS-1250 (3 non-ASCII bytes)"); or, with an answer, what
+  // settled it when that is more than the detector's word. Empty otherwise.
+  std::string reason;
+  // The user's interface language chose among equally plausible readings.
+  bool languageBrokeTie = false;
+
+  bool Answered() const { return !charset.empty(); }
+};
+
+// "mark", "empty input", "content", "language fallback".
+CHARSETRECODE_EXPORT const char* DecisionBasisName(DecisionBasis basis);
+
+} // namespace Tarsel::Core

@@ -1,0 +1,235 @@
+// The detector's answer as one candidate among its near relatives.
+
+#include "CandidateWeighing.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+#include "CharsetReading.h"
+#include "Plausibility.h"
+
+namespace Tarsel::Core::detail {
+
+namespace {
+
+// Code pages whose readings of one another's text are both letters often
+// enough to be mistaken, each group in the order of preference among pages
+// that read a sample as the same text: a Windows page before the ISO page
+// it extends, whose reading of 0x80-0x9F would be control characters.
+const std::vector<std::vector<const char*>>& Groups() {
+  static const std::vector<std::vector<const char*>> groups = {
+      {"WINDOWS-1252", "ISO-8859-1", "ISO-8859-15", "WINDOWS-1250", "ISO-8859-2", "IBM852", "MAC-CENTRALEUROPE",
+       "ISO-8859-16", "WINDOWS-1254", "ISO-8859-9", "ISO-8859-3", "WINDOWS-1257", "ISO-8859-13", "ISO-8859-4",
+       "ISO-8859-10"},
+      {"WINDOWS-1251", "KOI8-R", "KOI8-U", "ISO-8859-5", "IBM866", "IBM855", "MAC-CYRILLIC"},
+      {"WINDOWS-1253", "ISO-8859-7"},
+      {"WINDOWS-1255", "ISO-8859-8"},
+      {"WINDOWS-1256", "ISO-8859-6"},
+      {"CP874", "TIS-620", "ISO-8859-11"},
+      {"WINDOWS-1258", "VISCII"},
+  };
+  return groups;
+}
+
+// The Windows page that reads all an ISO page reads, and 0x80-0x9F as
+// punctuation where the ISO page has control characters.
+std::string WindowsSiblingOf(const std::string& charset) {
+  static const struct {
+    const char* iso;
+    const char* windows;
+  } siblings[] = {{"ISO-8859-1", "WINDOWS-1252"}, {"ISO-8859-9", "WINDOWS-1254"}, {"TIS-620", "CP874"},
+                  {"ISO-8859-11", "CP874"}};
+  for (const auto& entry : siblings)
+    if (::strcasecmp(charset.c_str(), entry.iso) == 0)
+      return entry.windows;
+  return {};
+}
+
+// The vendor's extension of a multi-byte charset, which reads what its
+// standard form refuses.
+std::string SupersetOf(const std::string& charset) {
+  static const struct {
+    const char* named;
+    const char* superset;
+  } supersets[] = {{"SHIFT_JIS", "CP932"}, {"GB2312", "GB18030"}, {"EUC-CN", "GB18030"}, {"GBK", "GB18030"},
+                   {"EUC-KR", "CP949"},    {"UHC", "CP949"},      {"BIG5", "CP950"},   {"TIS-620", "CP874"}};
+  for (const auto& entry : supersets)
+    if (::strcasecmp(charset.c_str(), entry.named) == 0)
+      return entry.superset;
+  return {};
+}
+
+const std::vector<const char*>* GroupOf(const std::string& charset) {
+  for (const auto& group : Groups())
+    for (const char* name : group)
+      if (::strcasecmp(charset.c_str(), name) == 0)
+        return &group;
+  return nullptr;
+}
+
+std::string Bytes(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " non-ASCII byte" : " non-ASCII bytes"); }
+
+struct Weighed {
+  std::string charset;
+  CharsetReading reading;
+  Plausibility plausibility;
+};
+
+// A multi-byte charset, or any that no group holds: it reads the sample as
+// text, or its superset does, or there is no answer.
+Weighing WeighAlone(const std::string& detected, const std::string& sample, bool cut, std::uint64_t nonAscii) {
+  Weighing weighing;
+  std::vector<std::string> names{detected};
+  if (const std::string superset = SupersetOf(detected); !superset.empty())
+    names.push_back(superset);
+  for (const std::string& name : names) {
+    const CharsetReading reading = ReadAs(name, sample, cut);
+    std::string lost;
+    if (!reading.known)
+      lost = "iconv has no converter for it";
+    else if (!reading.valid)
+      lost = "refuses the byte at " + std::to_string(reading.invalidAt);
+    else if (const Plausibility judged = JudgeReading(reading.text); !judged.possible)
+      lost = "reads " + judged.flaw;
+    if (lost.empty() && weighing.charset.empty()) {
+      weighing.charset = name;
+      if (name != detected)
+        weighing.reason = detected + " " + weighing.candidates.front().lostBecause + "; " + name + " reads it";
+      weighing.candidates.push_back({name, ""});
+      break;
+    }
+    weighing.candidates.push_back({name, lost});
+  }
+  if (weighing.charset.empty())
+    weighing.reason = "the detector names " + detected + ", which " + weighing.candidates.front().lostBecause + " (" +
+                      Bytes(nonAscii) + ")";
+  return weighing;
+}
+
+// How many positions of two readings of the same length differ.
+std::size_t Differences(const std::u32string& a, const std::u32string& b) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    count += a[i] != b[i];
+  return count + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
+// Differing readings settle on the detector's word only with this many
+// bytes read otherwise: its language model needs them.
+constexpr std::size_t kEnoughDifferences = 8;
+
+} // namespace
+
+Weighing WeighCandidates(const std::string& detected, const std::string& sample, bool cut, std::uint64_t nonAscii,
+                         const std::string& userCharset) {
+  const std::vector<const char*>* group = GroupOf(detected);
+  if (group == nullptr)
+    return WeighAlone(detected, sample, cut, nonAscii);
+
+  Weighing weighing;
+  std::vector<Weighed> possible;
+  for (const char* name : *group) {
+    Weighed weighed{name, ReadAs(name, sample, cut), {}};
+    if (!weighed.reading.known)
+      continue; // a page this system's iconv lacks
+    if (!weighed.reading.valid) {
+      weighing.candidates.push_back({name, "has no character for the byte at " + std::to_string(weighed.reading.invalidAt)});
+      continue;
+    }
+    weighed.plausibility = JudgeReading(weighed.reading.text, nullptr);
+    if (!weighed.plausibility.possible) {
+      weighing.candidates.push_back({name, "reads " + weighed.plausibility.flaw});
+      continue;
+    }
+    possible.push_back(std::move(weighed));
+  }
+  if (possible.empty()) {
+    weighing.reason = "no code page near " + detected + " reads it as text (" + Bytes(nonAscii) + ")";
+    return weighing;
+  }
+
+  // Only where the readings differ do they tell the pages apart.
+  std::vector<bool> differs(possible.front().reading.text.size(), false);
+  for (std::size_t i = 0; i < differs.size(); ++i)
+    for (const Weighed& other : possible)
+      if (other.reading.text[i] != possible.front().reading.text[i])
+        differs[i] = true;
+  for (Weighed& weighed : possible)
+    weighed.plausibility = JudgeReading(weighed.reading.text, &differs);
+
+  std::uint64_t best = UINT64_MAX;
+  for (const Weighed& weighed : possible)
+    best = std::min(best, weighed.plausibility.penalty);
+  std::vector<const Weighed*> likeliest;
+  for (const Weighed& weighed : possible) {
+    if (weighed.plausibility.penalty <= best + 1)
+      likeliest.push_back(&weighed);
+    else
+      weighing.candidates.push_back({weighed.charset, "reads it less plausibly (" +
+                                                          std::to_string(weighed.plausibility.penalty) + " unlikely characters against " +
+                                                          std::to_string(best) + ")"});
+  }
+
+  const auto sameText = [](const Weighed* a, const Weighed* b) { return a->reading.text == b->reading.text; };
+  const auto detectedAmong = std::find_if(likeliest.begin(), likeliest.end(), [&](const Weighed* w) {
+    return ::strcasecmp(w->charset.c_str(), detected.c_str()) == 0;
+  });
+  const Weighed* anchor = nullptr;
+  if (detectedAmong != likeliest.end())
+    anchor = *detectedAmong;
+  else
+    for (const Weighed* weighed : likeliest)
+      if (anchor == nullptr && weighed->plausibility.penalty == best)
+        anchor = weighed;
+  std::vector<const Weighed*> rivals; // the likeliest that read other text
+  std::size_t fewest = SIZE_MAX;      // bytes between the anchor and its nearest rival
+  for (const Weighed* weighed : likeliest)
+    if (!sameText(weighed, anchor)) {
+      rivals.push_back(weighed);
+      fewest = std::min(fewest, Differences(weighed->reading.text, anchor->reading.text));
+    }
+
+  const Weighed* chosen = nullptr;
+  if (rivals.empty()) {
+    chosen = anchor;
+    // Of pages that read the sample alike, the one that reads the rest of
+    // the input best: the Windows page, should 0x80-0x9F come later.
+    const std::string sibling = WindowsSiblingOf(anchor->charset);
+    for (const Weighed* weighed : likeliest)
+      if (!sibling.empty() && ::strcasecmp(weighed->charset.c_str(), sibling.c_str()) == 0)
+        chosen = weighed;
+  } else if (detectedAmong != likeliest.end() && fewest >= kEnoughDifferences) {
+    chosen = anchor;
+    weighing.reason = "the detector's choice among readings as plausible, " + std::to_string(fewest) + " bytes apart";
+  } else if (!userCharset.empty()) {
+    const CharsetReading users = ReadAs(userCharset, sample, cut);
+    for (const Weighed* weighed : likeliest)
+      if (chosen == nullptr && users.valid && users.text == weighed->reading.text) {
+        chosen = weighed;
+        weighing.languageBrokeTie = true;
+        weighing.reason = "the user's language reads it as " + userCharset + " does";
+      }
+  }
+  if (chosen == nullptr) {
+    weighing.reason = "cannot tell " + anchor->charset + " from " + rivals.front()->charset + " (" + Bytes(nonAscii) + ")";
+    for (const Weighed* weighed : likeliest)
+      weighing.candidates.push_back({weighed->charset, "reads it as other text, as plausibly"});
+    return weighing;
+  }
+
+  weighing.charset = chosen->charset;
+  for (const Weighed* weighed : likeliest) {
+    if (weighed == chosen)
+      continue;
+    weighing.candidates.push_back(
+        {weighed->charset, sameText(weighed, chosen) ? "" : "reads it as other text, less plausibly"});
+  }
+  weighing.candidates.insert(weighing.candidates.begin(), WeighedCandidate{chosen->charset, ""});
+  return weighing;
+}
+
+} // namespace Tarsel::Core::detail

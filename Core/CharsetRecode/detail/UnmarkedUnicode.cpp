@@ -1,0 +1,183 @@
+// UTF-16 and UTF-32 without a mark, told by how their units read, and UTF-8
+// told by its sequences.
+
+#include "UnmarkedUnicode.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace Tarsel::Core::detail {
+
+namespace {
+
+// A character that text holds: no control but tab, line feed, form feed and
+// carriage return; no noncharacter, no private use; nothing beyond U+10FFFF.
+// Byte pairs of a single-byte charset's letters land in the private use
+// area more often than not.
+bool IsTextCharacter(std::uint32_t c) {
+  if (c < 0x20)
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r';
+  if (c >= 0x7F && c < 0xA0)
+    return false;
+  if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE || (c >= 0xE000 && c <= 0xF8FF))
+    return false;
+  return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
+bool IsPrintableAscii(std::uint32_t byte) { return byte >= 0x20 && byte < 0x7F; }
+
+// How one byte order reads the sample.
+struct Reading {
+  bool text = true;          // every unit a character of text
+  std::size_t ascii = 0;     // characters below U+0080
+  std::size_t characters = 0;
+  std::size_t asciiPairs = 0; // characters from U+0100 whose two bytes are printable ASCII
+  std::size_t pairs = 0;      // surrogate pairs
+};
+
+std::uint32_t Unit16(const unsigned char* p, bool little) {
+  return little ? p[0] | (p[1] << 8) : (p[0] << 8) | p[1];
+}
+
+std::uint32_t Unit32(const unsigned char* p, bool little) {
+  return little ? p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24)
+                : (std::uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+void Count(Reading& reading, std::uint32_t c) {
+  ++reading.characters;
+  if (c < 0x80)
+    ++reading.ascii;
+  else if (c >= 0x100 && c <= 0xFFFF && IsPrintableAscii(c >> 8) && IsPrintableAscii(c & 0xFF))
+    ++reading.asciiPairs;
+  if (!IsTextCharacter(c))
+    reading.text = false;
+}
+
+Reading ReadUtf16(const unsigned char* bytes, std::size_t units, bool little, bool cut) {
+  Reading reading;
+  for (std::size_t i = 0; i < units && reading.text; ++i) {
+    const std::uint32_t unit = Unit16(bytes + 2 * i, little);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 1 == units) {
+        reading.text = cut; // its trail unit lies beyond the sample
+        break;
+      }
+      const std::uint32_t trail = Unit16(bytes + 2 * (i + 1), little);
+      if (trail < 0xDC00 || trail > 0xDFFF) {
+        reading.text = false;
+        break;
+      }
+      Count(reading, 0x10000 + ((unit - 0xD800) << 10) + (trail - 0xDC00));
+      ++reading.pairs;
+      ++i;
+      continue;
+    }
+    Count(reading, unit);
+  }
+  return reading;
+}
+
+Reading ReadUtf32(const unsigned char* bytes, std::size_t units, bool little) {
+  Reading reading;
+  for (std::size_t i = 0; i < units && reading.text; ++i)
+    Count(reading, Unit32(bytes + 4 * i, little));
+  return reading;
+}
+
+// Text in a single-byte charset read two bytes a unit gives characters
+// whose both bytes are printable ASCII; real UTF-16 text gives fewer, even
+// kana, whose low bytes run past 0x7E.
+bool LooksLikeSingleByteText(const Reading& reading) {
+  const std::size_t wide = reading.characters - reading.ascii;
+  return wide >= 2 && reading.asciiPairs * 4 >= wide * 3;
+}
+
+UnicodeVerdict Choose(const Reading& little, const Reading& big, const char* littleName, const char* bigName,
+                      const char* form) {
+  const bool littleReads = little.text && !LooksLikeSingleByteText(little);
+  const bool bigReads = big.text && !LooksLikeSingleByteText(big);
+  UnicodeVerdict verdict;
+  if (!littleReads && !bigReads)
+    return verdict;
+  const auto evidence = [&](const Reading& reading) {
+    std::string text = std::to_string(reading.characters) + " characters as " + form + ", " +
+                       std::to_string(reading.ascii) + " of them ASCII";
+    if (reading.pairs != 0)
+      text += ", " + std::to_string(reading.pairs) + " surrogate pairs";
+    return text;
+  };
+  // The wrong byte order turns ASCII into characters of other scripts.
+  if (littleReads && (!bigReads || little.ascii > big.ascii)) {
+    verdict.charset = littleName;
+    verdict.reason = evidence(little);
+  } else if (bigReads && (!littleReads || big.ascii > little.ascii)) {
+    verdict.charset = bigName;
+    verdict.reason = evidence(big);
+  } else {
+    verdict.ambiguous = true;
+    verdict.reason = std::string("cannot tell ") + littleName + " from " + bigName + " (both read as text)";
+  }
+  return verdict;
+}
+
+} // namespace
+
+UnicodeVerdict UnmarkedUnicode(const std::string& sample, bool cut) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(sample.data());
+  // Text holds no zero byte; Unicode without one is left to the detector.
+  if (sample.size() < 4 || std::memchr(bytes, 0, sample.size()) == nullptr)
+    return {};
+  if (sample.size() % 4 == 0 || cut) {
+    const UnicodeVerdict utf32 = Choose(ReadUtf32(bytes, sample.size() / 4, true),
+                                        ReadUtf32(bytes, sample.size() / 4, false), "UTF-32LE", "UTF-32BE", "UTF-32");
+    if (!utf32.charset.empty() || utf32.ambiguous)
+      return utf32;
+  }
+  return Choose(ReadUtf16(bytes, sample.size() / 2, true, cut), ReadUtf16(bytes, sample.size() / 2, false, cut),
+                "UTF-16LE", "UTF-16BE", "UTF-16");
+}
+
+bool IsMultiByteUtf8(const std::string& sample, bool cut) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(sample.data());
+  const std::size_t size = sample.size();
+  bool multiByte = false;
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length;
+    std::uint32_t low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0)
+        low = 0xA0;
+      if (lead == 0xED)
+        high = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0)
+        low = 0x90;
+      if (lead == 0xF4)
+        high = 0x8F;
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      if (i + k == size)
+        return cut && multiByte;
+      const unsigned char next = bytes[i + k];
+      if (k == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF))
+        return false;
+    }
+    multiByte = true;
+    i += length;
+  }
+  return multiByte;
+}
+
+} // namespace Tarsel::Core::detail
