@@ -9,6 +9,7 @@
 
 #include <CharsetRecode/CharsetEncoding.h>
 
+#include "DecisionText.h"
 #include "DisplayText.h"
 #include "FailureText.h"
 #include "Inputs.h"
@@ -65,16 +66,44 @@ std::vector<std::string> FilesOf(const Invocation& invocation) {
   return {"-"};
 }
 
-std::string DetectOne(const std::string& file, const std::optional<std::uint64_t>& sample) {
-  // The library's own answer, from its own 100-byte read.
-  const std::uint64_t bytes = sample.value_or(100);
-  if (file != "-" && bytes == 100)
+// The library's own answer, from its own 100-byte read, with its fallback.
+std::string LibraryAnswer(const std::string& file) {
+  if (file != "-")
     return CharsetEncoding::DetectCharsetEncoding(ioPath(file));
-  const auto input = OpenInput(file);
-  std::string answer = CharsetEncoding::DetectStringCharsetEncoding(input->Peek(bytes));
+  std::string answer = CharsetEncoding::DetectStringCharsetEncoding(OpenInput(file)->Peek(100));
   if (!answer.empty())
     return answer;
   return CharsetEncoding::DetectCharsetEncodingImpl(ioPath(file), "");
+}
+
+// The decision that to-utf8 acts on, over the sample asked for; with
+// --sample 100 the library's 100-byte answer instead. Empty for no answer.
+std::string DetectOne(const std::string& file, const Invocation& invocation) {
+  if (invocation.sample == 100u && !invocation.verbose && !invocation.json)
+    return LibraryAnswer(file);
+  Tarsel::Core::DecisionOptions options;
+  options.sampleSize = invocation.sample.value_or(options.sampleSize);
+  const Tarsel::Core::CharsetDecision decision = CharsetEncoding::DecideCharset(*OpenInput(file), options);
+  if (invocation.json)
+    return JsonDecision(file, decision);
+  if (invocation.verbose)
+    return VerboseDecision(decision);
+  return decision.charset;
+}
+
+// One JSON object a line for each file, its error included.
+int ReportJson(const std::vector<std::string>& files, const std::vector<Answer>& answers) {
+  int status = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (answers[i].value) {
+      std::cout << *answers[i].value << '\n';
+      continue;
+    }
+    std::cout << JsonError(files[i], answers[i].failure) << '\n';
+    ReportFailure(files[i], answers[i].failure);
+    status = 1;
+  }
+  return status;
 }
 
 } // namespace
@@ -84,7 +113,9 @@ int Detect(const Invocation& invocation) {
   std::vector<Answer> answers(files.size());
   const unsigned threads = invocation.jobs != 0 ? invocation.jobs : std::max(1u, std::thread::hardware_concurrency());
   ForEachInParallel(files.size(), threads,
-                    [&](std::size_t i) { answers[i] = Ask([&] { return DetectOne(files[i], invocation.sample); }); });
+                    [&](std::size_t i) { answers[i] = Ask([&] { return DetectOne(files[i], invocation); }); });
+  if (invocation.json)
+    return ReportJson(files, answers);
   return Report(files, answers, "unknown", invocation.brief);
 }
 

@@ -18,7 +18,10 @@
 #include <CharsetRecode/InvalidUtf16Sequence.h>
 #include <Tarsel/Core/DataOutputFile.h>
 
+#include "ConversionDecision.h"
+#include "DecisionText.h"
 #include "DisplayText.h"
+#include "DryRun.h"
 #include "FailureText.h"
 #include "Inputs.h"
 #include "Messages.h"
@@ -34,63 +37,20 @@ using Tarsel::Core::DataOutputFile;
 
 namespace {
 
-// How much of an unmarked input detection sees: more than the library's 100
-// bytes, which are too few to be right as often, and no more than uchardet
-// judges in some 20 ms (it reads about 4 MB/s); see the README.
-constexpr std::uint64_t kDetectionSample = 64 * 1024;
-
 // Standard error is shared by the threads of --in-place.
 std::mutex reporting;
 
-class CannotTell : public std::runtime_error {
-public:
-  CannotTell() : std::runtime_error("cannot tell its encoding; name it with --from CHARSET") {}
-};
-
-bool IsUtf8(const std::string& charset) {
-  return ::strcasecmp(charset.c_str(), "UTF-8") == 0 || ::strcasecmp(charset.c_str(), "ASCII") == 0;
-}
-
-// Text has no zero bytes, but UTF-16 of mostly Latin, Greek or Cyrillic
-// script has them all on one side of its units, which uchardet takes for
-// ASCII: the side names the byte order. Zero bytes on both sides are no
-// text this tool can tell.
-std::optional<std::string> ByZeroBytes(const std::string& sample) {
-  std::size_t zeros[2] = {0, 0};
-  for (std::size_t i = 0; i < sample.size(); ++i)
-    if (sample[i] == '\0')
-      ++zeros[i % 2]; // [0]: at even offsets
-  if (zeros[0] + zeros[1] == 0)
-    return std::nullopt;
-  // Zero high bytes: the second byte of a little-endian unit, the first of
-  // a big-endian one.
-  if (zeros[0] == 0)
-    return CharsetEncoding::UTF16_LE;
-  if (zeros[1] == 0)
-    return CharsetEncoding::UTF16_BE;
-  throw CannotTell();
-}
-
-// The charset to read `input` as: --from, else the mark, else detection.
-// ASCII is read as UTF-8, which it is a part of, so that the whole input is
-// checked to be UTF-8. The language fallback is a guess about the user, not
-// about the file: it never decides a conversion.
-std::string ChosenCharset(DataInputFile& input, const std::string& from) {
-  if (!from.empty())
-    return from;
-  // Nothing at all is text in every charset.
-  if (input.Peek(1).empty())
-    return CharsetEncoding::UTF8;
-  const std::string mark = CharsetEncoding::CheckStringForUnicode(input.Peek(4));
-  if (!mark.empty())
-    return mark;
-  const std::string sample = input.Peek(kDetectionSample);
-  if (const auto utf16 = ByZeroBytes(sample))
-    return *utf16;
-  const std::string detected = CharsetEncoding::DetectStringCharsetEncoding(sample);
-  if (detected.empty())
-    throw CannotTell();
-  return IsUtf8(detected) ? CharsetEncoding::UTF8 : detected;
+// The charset to read `input` (the file `name`) as: --from, else the
+// library's decision, which -v shows. `inPlace`: a UTF-8 file stays as it is.
+std::string ChosenCharset(DataInputFile& input, const Invocation& invocation, const std::string& name, bool inPlace) {
+  if (!invocation.from.empty())
+    return invocation.from;
+  const Tarsel::Core::CharsetDecision decision = DecideConversion(input);
+  if (invocation.verbose) {
+    const std::lock_guard<std::mutex> lock(reporting);
+    std::cerr << Displayed(name) << ": " << ConversionLine(decision, inPlace) << '\n';
+  }
+  return ConversionCharset(decision);
 }
 
 // Where the new file goes: the file a link points to, for the link to stay.
@@ -204,7 +164,7 @@ int ConvertOne(const Invocation& invocation) {
   try {
     const auto input = OpenInput(in);
     opened = true;
-    const std::string charset = ChosenCharset(*input, invocation.from);
+    const std::string charset = ChosenCharset(*input, invocation, in, false);
     std::uint64_t ignored;
     if (replacing) {
       ignored = ConvertReplacing(*input, in, target, charset, invocation.mark.value_or(true), PermissionsOf(target));
@@ -231,7 +191,7 @@ bool ConvertInPlace(const Invocation& invocation, const std::string& file) {
   try {
     const auto input = DataInputFile::Create(ioPath(file));
     opened = true;
-    const std::string charset = ChosenCharset(*input, invocation.from);
+    const std::string charset = ChosenCharset(*input, invocation, file, true);
     if (invocation.from.empty() && charset == CharsetEncoding::UTF8) {
       CharsetEncoding::Utf8FromCharset(*input, *DataOutputFile::Open(ioPath("/dev/null")), charset);
       return true;
@@ -248,6 +208,8 @@ bool ConvertInPlace(const Invocation& invocation, const std::string& file) {
 } // namespace
 
 int ToUtf8(const Invocation& invocation) {
+  if (invocation.dryRun)
+    return DryRun(invocation);
   RemoveTemporaryFilesOnSignals();
   if (!invocation.inPlace)
     return ConvertOne(invocation);

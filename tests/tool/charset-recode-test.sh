@@ -25,7 +25,7 @@ export LANGUAGE=ru_RU LC_ALL= LC_MESSAGES= LANG=C.UTF-8
 expect "detect keeps the order of the arguments" 0 \
   "$corpus/russian/KOI8-R.txt: KOI8-R
 $corpus/japanese/SHIFT_JIS.txt: SHIFT_JIS
-$work/empty.txt: CP1251
+$work/empty.txt: ASCII
 $corpus/english/ASCII.txt: ASCII" '^$' -- \
   "$tool" detect -j 3 "$corpus/russian/KOI8-R.txt" "$corpus/japanese/SHIFT_JIS.txt" "$work/empty.txt" \
   "$corpus/english/ASCII.txt"
@@ -36,7 +36,12 @@ expect "detect goes on past a failing file, naming its path once" 1 \
 $corpus/greek/UTF-8.txt: UTF-8" "^charset-recode: Cannot open '$work/missing': No such file or directory\$" -- \
   "$tool" detect "$corpus/russian/KOI8-R.txt" "$work/missing" "$corpus/greek/UTF-8.txt"
 expect "detect a directory" 1 "" "^charset-recode: Cannot open '$work': Is a directory\$" -- "$tool" detect "$work"
-LANGUAGE=hi_IN expect "detect with no answer" 0 "$work/empty.txt: unknown" '^$' -- "$tool" detect "$work/empty.txt"
+printf '\x80\x81\x82\x83\x84' >"$work/binary.txt"
+expect "detect with no answer says so, the user's language aside" 0 "$work/binary.txt: unknown" '^$' -- "$tool" detect "$work/binary.txt"
+expect "detect --sample 100 gives the library's answer, its fallback included" 0 "$work/empty.txt: CP1251" '^$' -- \
+  "$tool" detect --sample 100 "$work/empty.txt"
+LANGUAGE=hi_IN expect "detect --sample 100 with no answer" 0 "$work/empty.txt: unknown" '^$' -- \
+  "$tool" detect --sample 100 "$work/empty.txt"
 expect "detect --brief" 0 "KOI8-R
 SHIFT_JIS" '^$' -- "$tool" detect -b "$corpus/russian/KOI8-R.txt" "$corpus/japanese/SHIFT_JIS.txt"
 expect "detect - reads standard input" 0 "-: KOI8-R" '^$' -- \
@@ -130,13 +135,13 @@ expect "to-utf8 of UTF-32 by its mark" 0 "" '^$' -- "$tool" to-utf8 "$work/utf32
 check "to-utf8 of UTF-32" "$work/utf32-utf8.txt" efbbbf41
 printf '\x80\x81\x82\x83\x84' >"$work/binary.txt"
 LANGUAGE=ru_RU expect "to-utf8 never converts by the language fallback" 1 "" \
-  "^charset-recode: $work/binary.txt: cannot tell its encoding; name it with --from CHARSET; $work/binary-utf8.txt was left unchanged\$" -- \
+  "^charset-recode: $work/binary.txt: the content names no charset \\(5 non-ASCII bytes\\); name it with --from; $work/binary-utf8.txt was left unchanged\$" -- \
   "$tool" to-utf8 "$work/binary.txt" "$work/binary-utf8.txt"
 printf '\x04\x1f\x04\x40\x00 \x00A' >"$work/be-unmarked.txt"
 expect "to-utf8 of UTF-16 without a mark, by its zero bytes" 0 "" '^$' -- "$tool" to-utf8 "$work/be-unmarked.txt" "$work/be-unmarked-utf8.txt"
 check "to-utf8 of unmarked UTF-16BE" "$work/be-unmarked-utf8.txt" efbbbfd09fd1802041
 printf 'a\x00\x00b' >"$work/zeros.txt"
-expect "to-utf8 of zero bytes on both sides" 1 "" "^charset-recode: $work/zeros.txt: cannot tell its encoding; name it with --from CHARSET; " -- \
+expect "to-utf8 of zero bytes on both sides" 1 "" "^charset-recode: $work/zeros.txt: cannot tell UTF-16LE from UTF-16BE \\(both read as text\\); name it with --from; " -- \
   "$tool" to-utf8 "$work/zeros.txt" "$work/zeros-utf8.txt"
 expect "to-utf8 of an empty file is the mark alone" 0 "" '^$' -- "$tool" to-utf8 "$work/empty.txt" "$work/empty-utf8.txt"
 check "to-utf8 of an empty file" "$work/empty-utf8.txt" efbbbf
@@ -202,7 +207,7 @@ expect "to-utf8 --in-place goes on past a failing file" 1 "" \
   "$tool" to-utf8 --in-place -j 2 --from SHIFT_JIS "$work/many/bad.txt"
 cp "$work/binary.txt" "$work/many/noise.txt"
 expect "to-utf8 --in-place converts each file it can, the UTF-8 ones left alone" 1 "" \
-  "^charset-recode: $work/many/noise.txt: cannot tell its encoding; name it with --from CHARSET; $work/many/noise.txt was left unchanged\$" -- \
+  "^charset-recode: $work/many/noise.txt: the content names no charset \\(5 non-ASCII bytes\\); name it with --from; $work/many/noise.txt was left unchanged\$" -- \
   "$tool" to-utf8 --in-place -j 3 "$work/many/koi8.txt" "$work/many/noise.txt" "$work/many/utf8.txt" "$work/many/marked.txt"
 check "--in-place left noise.txt" "$work/many/noise.txt" 8081828384
 check "to-utf8 --in-place of KOI8-R" "$work/many/koi8.txt" "efbbbf$(iconv -f KOI8-R -t UTF-8 "$corpus/russian/KOI8-R.txt" | hex)"

@@ -1,0 +1,103 @@
+// How the tool shows a decision of the library: plain, verbose, as JSON and
+// as the reason for a refusal.
+
+#include "DecisionText.h"
+
+#include <cstdio>
+
+namespace charset_recode {
+
+using Tarsel::Core::CharsetDecision;
+using Tarsel::Core::DecisionBasis;
+using Tarsel::Core::DecisionBasisName;
+
+namespace {
+
+bool IsUtf8(const std::string& charset) { return charset == "UTF-8" || charset == "ASCII"; }
+
+std::string Evidence(const CharsetDecision& decision) {
+  std::string text = DecisionBasisName(decision.basis);
+  if (decision.basis == DecisionBasis::Mark || decision.basis == DecisionBasis::EmptyInput)
+    return text;
+  text += "; " + std::to_string(decision.bytesExamined) + " bytes examined, " +
+          std::to_string(decision.nonAsciiBytes) + " non-ASCII";
+  if (!decision.detected.empty())
+    text += "; detector said " + decision.detected;
+  for (const auto& candidate : decision.candidates)
+    if (!candidate.lostBecause.empty())
+      text += "; " + candidate.charset + " lost: " + candidate.lostBecause;
+  if (!decision.reason.empty())
+    text += "; " + decision.reason;
+  if (decision.languageBrokeTie)
+    text += "; the user's language broke a tie";
+  return text;
+}
+
+// A JSON string, every byte that is no printable ASCII escaped; bytes of
+// invalid UTF-8 (a file name) as the code point of the same number.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (const char byte : text) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value == '"' || value == '\\') {
+      quoted += '\\';
+      quoted += byte;
+    } else if (value < 0x20 || value >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", value);
+      quoted += escape;
+    } else {
+      quoted += byte;
+    }
+  }
+  return quoted + "\"";
+}
+
+} // namespace
+
+std::string PlainDecision(const CharsetDecision& decision) {
+  return decision.Answered() ? decision.charset : "unknown";
+}
+
+std::string VerboseDecision(const CharsetDecision& decision) {
+  return PlainDecision(decision) + " (" + Evidence(decision) + ")";
+}
+
+std::string RefusalText(const CharsetDecision& decision) {
+  return (decision.reason.empty() ? std::string("cannot tell its encoding") : decision.reason) +
+         "; name it with --from";
+}
+
+std::string ConversionLine(const CharsetDecision& decision, bool leftInPlace) {
+  if (leftInPlace && IsUtf8(decision.charset))
+    return "already UTF-8, left as it is";
+  return decision.charset + " (" + DecisionBasisName(decision.basis) + ") -> UTF-8";
+}
+
+std::string JsonDecision(const std::string& file, const CharsetDecision& decision) {
+  std::string json = "{\"file\":" + Quoted(file) + ",\"charset\":" +
+                     (decision.Answered() ? Quoted(decision.charset) : std::string("null")) +
+                     ",\"basis\":" + Quoted(DecisionBasisName(decision.basis)) +
+                     ",\"bytes_examined\":" + std::to_string(decision.bytesExamined) +
+                     ",\"non_ascii_bytes\":" + std::to_string(decision.nonAsciiBytes) +
+                     ",\"detected\":" + (decision.detected.empty() ? std::string("null") : Quoted(decision.detected)) +
+                     ",\"candidates\":[";
+  for (std::size_t i = 0; i < decision.candidates.size(); ++i) {
+    const auto& candidate = decision.candidates[i];
+    json += std::string(i == 0 ? "" : ",") + "{\"charset\":" + Quoted(candidate.charset) + ",\"lost_because\":" +
+            (candidate.lostBecause.empty() ? std::string("null") : Quoted(candidate.lostBecause)) + "}";
+  }
+  json += "],\"reason\":" + (decision.reason.empty() ? std::string("null") : Quoted(decision.reason)) +
+          ",\"language_broke_tie\":" + (decision.languageBrokeTie ? "true" : "false") + "}";
+  return json;
+}
+
+std::string JsonNamed(const std::string& file, const std::string& charset) {
+  return "{\"file\":" + Quoted(file) + ",\"charset\":" + Quoted(charset) + ",\"basis\":\"named\"}";
+}
+
+std::string JsonError(const std::string& file, const std::string& error) {
+  return "{\"file\":" + Quoted(file) + ",\"error\":" + Quoted(error) + "}";
+}
+
+} // namespace charset_recode
