@@ -35,6 +35,33 @@ const std::vector<std::vector<const char*>>& Groups() {
   return groups;
 }
 
+const std::vector<const char*>* GroupOf(const std::string& charset);
+
+// Pages of one script and region whose readings the detector tells apart
+// only by its language model: where they read the same bytes as other text
+// just as plausibly, too little text is no answer.
+const std::vector<std::vector<const char*>>& Families() {
+  static const std::vector<std::vector<const char*>> families = {
+      {"WINDOWS-1252", "ISO-8859-1", "ISO-8859-15", "WINDOWS-1254", "ISO-8859-9"},
+      {"WINDOWS-1250", "ISO-8859-2", "IBM852", "MAC-CENTRALEUROPE", "ISO-8859-16"},
+      {"WINDOWS-1254", "ISO-8859-9", "ISO-8859-3"},
+      {"WINDOWS-1257", "ISO-8859-13", "ISO-8859-4", "ISO-8859-10"},
+  };
+  return families;
+}
+
+bool SameFamily(const std::string& a, const std::string& b) {
+  const auto in = [](const std::vector<const char*>& family, const std::string& name) {
+    return std::any_of(family.begin(), family.end(), [&](const char* member) { return ::strcasecmp(member, name.c_str()) == 0; });
+  };
+  for (const auto& family : Families())
+    if (in(family, a) && in(family, b))
+      return true;
+  // The groups of other scripts are a family each.
+  const auto* group = GroupOf(a);
+  return group != nullptr && group == GroupOf(b) && group != &Groups().front();
+}
+
 // The Windows page that reads all an ISO page reads, and 0x80-0x9F as
 // punctuation where the ISO page has control characters.
 std::string WindowsSiblingOf(const std::string& charset) {
@@ -110,17 +137,40 @@ Weighing WeighAlone(const std::string& detected, const std::string& sample, bool
   return weighing;
 }
 
-// How many positions of two readings of the same length differ.
+// Letters that are one letter to a reader and to the detector's language
+// model, in two spellings: Romanian's s and t with a comma below or a
+// cedilla.
+bool AreVariants(char32_t a, char32_t b) {
+  static const char32_t pairs[][2] = {{0x015F, 0x0219}, {0x015E, 0x0218}, {0x0163, 0x021B}, {0x0162, 0x021A}};
+  for (const auto& pair : pairs)
+    if ((a == pair[0] && b == pair[1]) || (a == pair[1] && b == pair[0]))
+      return true;
+  return false;
+}
+
+// How many positions of two readings differ, variants of one letter aside.
 std::size_t Differences(const std::u32string& a, const std::u32string& b) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-    count += a[i] != b[i];
+    count += a[i] != b[i] && !AreVariants(a[i], b[i]);
   return count + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
 }
 
-// Differing readings settle on the detector's word only with this many
-// bytes read otherwise: its language model needs them.
+// Pages that the detector (uchardet 0.0.7) never names: when one of them
+// reads the sample otherwise, the detector's answer was no choice between
+// the two.
+bool DetectorNames(const std::string& charset) {
+  for (const char* name : {"WINDOWS-1254", "KOI8-U", "ISO-8859-8", "ISO-8859-11", "CP874"})
+    if (::strcasecmp(charset.c_str(), name) == 0)
+      return false;
+  return true;
+}
+
+// Where near relatives read the sample as other text just as plausibly,
+// the detector's language model decides only with this much to go on: this
+// many bytes read otherwise, or this many non-ASCII bytes in all.
 constexpr std::size_t kEnoughDifferences = 8;
+constexpr std::uint64_t kEnoughNonAscii = 32;
 
 } // namespace
 
@@ -185,11 +235,20 @@ Weighing WeighCandidates(const std::string& detected, const std::string& sample,
     for (const Weighed* weighed : likeliest)
       if (anchor == nullptr && weighed->plausibility.penalty == best)
         anchor = weighed;
-  std::vector<const Weighed*> rivals; // the likeliest that read other text
-  std::size_t fewest = SIZE_MAX;      // bytes between the anchor and its nearest rival
+  // Rivals: the likeliest that read other text and either are the anchor's
+  // near relatives or read it more plausibly than it; with little text, any
+  // of them, for then the detector's word is little more than a guess.
+  std::vector<const Weighed*> rivals;
+  std::size_t fewest = SIZE_MAX; // bytes between the anchor and its nearest rival
+  bool likelierRival = false;
+  bool unnamedRival = false;
   for (const Weighed* weighed : likeliest)
-    if (!sameText(weighed, anchor)) {
+    if (!sameText(weighed, anchor) &&
+        (nonAscii < kEnoughNonAscii || SameFamily(weighed->charset, anchor->charset) ||
+         weighed->plausibility.penalty < anchor->plausibility.penalty)) {
       rivals.push_back(weighed);
+      likelierRival = likelierRival || weighed->plausibility.penalty < anchor->plausibility.penalty;
+      unnamedRival = unnamedRival || !DetectorNames(weighed->charset);
       fewest = std::min(fewest, Differences(weighed->reading.text, anchor->reading.text));
     }
 
@@ -202,7 +261,8 @@ Weighing WeighCandidates(const std::string& detected, const std::string& sample,
     for (const Weighed* weighed : likeliest)
       if (!sibling.empty() && ::strcasecmp(weighed->charset.c_str(), sibling.c_str()) == 0)
         chosen = weighed;
-  } else if (detectedAmong != likeliest.end() && fewest >= kEnoughDifferences) {
+  } else if (detectedAmong != likeliest.end() && !likelierRival && !unnamedRival && fewest > 0 &&
+             (fewest >= kEnoughDifferences || nonAscii >= kEnoughNonAscii)) {
     chosen = anchor;
     weighing.reason = "the detector's choice among readings as plausible, " + std::to_string(fewest) + " bytes apart";
   } else if (!userCharset.empty()) {
@@ -216,18 +276,16 @@ Weighing WeighCandidates(const std::string& detected, const std::string& sample,
   }
   if (chosen == nullptr) {
     weighing.reason = "cannot tell " + anchor->charset + " from " + rivals.front()->charset + " (" + Bytes(nonAscii) + ")";
-    for (const Weighed* weighed : likeliest)
-      weighing.candidates.push_back({weighed->charset, "reads it as other text, as plausibly"});
+    weighing.candidates.push_back({anchor->charset, "reads it as other text than " + rivals.front()->charset + ", as plausibly"});
+    for (const Weighed* rival : rivals)
+      weighing.candidates.push_back({rival->charset, "reads it as other text than " + anchor->charset + ", as plausibly"});
     return weighing;
   }
 
   weighing.charset = chosen->charset;
-  for (const Weighed* weighed : likeliest) {
-    if (weighed == chosen)
-      continue;
-    weighing.candidates.push_back(
-        {weighed->charset, sameText(weighed, chosen) ? "" : "reads it as other text, less plausibly"});
-  }
+  for (const Weighed* weighed : likeliest)
+    if (weighed != chosen && !sameText(weighed, chosen) && std::find(rivals.begin(), rivals.end(), weighed) != rivals.end())
+      weighing.candidates.push_back({weighed->charset, "reads it as other text; the detector's language model decides"});
   weighing.candidates.insert(weighing.candidates.begin(), WeighedCandidate{chosen->charset, ""});
   return weighing;
 }

@@ -3,6 +3,8 @@
 
 #include "Plausibility.h"
 
+#include "Alphabets.h"
+
 #include <locale.h>
 #include <wctype.h>
 
@@ -68,6 +70,12 @@ bool IsCommonSign(char32_t c) {
   }
 }
 
+// Quotes, dashes and the marks that open a Spanish sentence: they touch words.
+bool IsPunctuation(char32_t c) {
+  return c == 0xAB || c == 0xBB || c == 0xA1 || c == 0xBF || c == 0xA0 || c == 0xAD || (c >= 0x2010 && c <= 0x201E) ||
+         c == 0x2026 || c == 0x2039 || c == 0x203A || c == 0xB7;
+}
+
 // Signs that stand between letters in real words: an apostrophe, Catalan's
 // middle dot, a hyphen.
 bool JoinsLetters(char32_t c) { return c == 0x2019 || c == 0xB7 || c == 0x2010 || c == 0x2011 || c == 0xAD; }
@@ -112,6 +120,10 @@ Plausibility JudgeReading(const std::u32string& text, const std::vector<bool>* s
         judged.penalty += 2;
       if (here.upper && before.letter && before.lower)
         judged.penalty += 1;
+      // Inside a word of capitals: rare in text, and all a page of the
+      // other case order gives (KOI8-R read as WINDOWS-1251).
+      if (here.upper && before.letter && before.upper && after.letter && after.upper)
+        judged.penalty += 1;
       // The middle of three accented Latin letters: Cyrillic or Greek text
       // read in a Latin page.
       const auto accented = [](const Character& character, char32_t code) {
@@ -126,10 +138,14 @@ Plausibility JudgeReading(const std::u32string& text, const std::vector<bool>* s
     if (IsCommonSign(c)) {
       if (betweenLetters && !JoinsLetters(c))
         judged.penalty += 3;
+      else if ((before.letter || after.letter) && !IsPunctuation(c))
+        judged.penalty += 1; // "£ód¼": currency, fractions and marks stand apart from words
     } else if (::iswdigit_l(static_cast<wint_t>(c), UnicodeClasses()) == 0) {
       judged.penalty += betweenLetters ? 4 : (before.letter || after.letter) ? 3 : 1;
     }
   }
+  // Over all letters: those the readings share weigh the same in each.
+  judged.penalty += 2 * LettersOutsideOneAlphabet(text, nullptr);
   return judged;
 }
 
