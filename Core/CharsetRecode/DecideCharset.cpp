@@ -38,6 +38,20 @@ void NoAnswer(CharsetDecision& decision, const std::string& reason) {
   decision.reason = reason;
 }
 
+// UTF-16 of CJK text without ASCII holds no zero byte, and its bytes look
+// like controls or like a legacy charset: what nothing else reads may be it.
+bool AnswerWithCjkUtf16(CharsetDecision& decision, const std::string& sample, bool cut) {
+  if (sample.find('\0') != std::string::npos)
+    return false;
+  const detail::UnicodeVerdict wide = detail::UnmarkedUnicode(sample, cut, false);
+  if (wide.charset.empty())
+    return false;
+  decision.charset = wide.charset;
+  decision.reason = wide.reason;
+  decision.candidates.clear();
+  return true;
+}
+
 } // namespace
 
 const char* DecisionBasisName(DecisionBasis basis) {
@@ -93,8 +107,9 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
   }
   // A stray zero byte leaves text text; many, or other controls, do not.
   if (binary >= 2 && binary * 64 > sample.size()) {
-    NoAnswer(decision, "binary data (" + std::to_string(binary) + " control bytes in " +
-                           std::to_string(sample.size()) + ")");
+    if (!AnswerWithCjkUtf16(decision, sample, cut))
+      NoAnswer(decision, "binary data (" + std::to_string(binary) + " control bytes in " +
+                             std::to_string(sample.size()) + ")");
     return decision;
   }
   if (decision.nonAsciiBytes == 0 && !MayBeSevenBitCharset(sample)) {
@@ -127,6 +142,8 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
     decision.reason = std::move(weighing.reason);
     decision.languageBrokeTie = weighing.languageBrokeTie;
   }
+  if (!decision.Answered())
+    AnswerWithCjkUtf16(decision, sample, cut);
   if (!decision.Answered() && fallbackMayAnswer && !userCharset.empty()) {
     decision.basis = DecisionBasis::LanguageFallback;
     decision.charset = userCharset;

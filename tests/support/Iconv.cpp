@@ -4,8 +4,10 @@
 
 namespace testing_support {
 
-std::optional<std::string> IconvToUtf8(const std::string& charset, const std::string& bytes) {
-  const iconv_t converter = ::iconv_open("UTF-8", charset.c_str());
+namespace {
+
+std::optional<std::string> Convert(const char* toCharset, const char* fromCharset, const std::string& bytes) {
+  const iconv_t converter = ::iconv_open(toCharset, fromCharset);
   if (converter == iconv_t(-1))
     return std::nullopt;
   std::string output(bytes.size() * 4 + 16, '\0');
@@ -20,6 +22,16 @@ std::optional<std::string> IconvToUtf8(const std::string& charset, const std::st
     return std::nullopt;
   output.resize(output.size() - toLeft);
   return output;
+}
+
+} // namespace
+
+std::optional<std::string> IconvToUtf8(const std::string& charset, const std::string& bytes) {
+  return Convert("UTF-8", charset.c_str(), bytes);
+}
+
+std::optional<std::string> IconvFromUtf8(const std::string& charset, const std::string& text) {
+  return Convert(charset.c_str(), "UTF-8", text);
 }
 
 } // namespace testing_support

@@ -9,4 +9,7 @@ namespace testing_support {
 // in UTF-8, or nothing when iconv refuses the charset or the bytes.
 std::optional<std::string> IconvToUtf8(const std::string& charset, const std::string& bytes);
 
+// UTF-8 `text` in `charset`; nothing when iconv cannot write it there.
+std::optional<std::string> IconvFromUtf8(const std::string& charset, const std::string& text);
+
 } // namespace testing_support

@@ -180,9 +180,18 @@ Weighing WeighCandidates(const std::string& detected, const std::string& sample,
   if (group == nullptr)
     return WeighAlone(detected, sample, cut, nonAscii);
 
+  // The group's pages, and the main page of each other script, for the
+  // detector may have taken one script for another.
+  std::vector<const char*> names(group->begin(), group->end());
+  for (const auto& other : Groups())
+    if (&other != group)
+      names.push_back(other.front());
+  if (group != &Groups().front())
+    names.push_back("WINDOWS-1250");
+
   Weighing weighing;
   std::vector<Weighed> possible;
-  for (const char* name : *group) {
+  for (const char* name : names) {
     Weighed weighed{name, ReadAs(name, sample, cut), {}};
     if (!weighed.reading.known)
       continue; // a page this system's iconv lacks

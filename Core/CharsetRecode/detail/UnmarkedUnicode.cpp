@@ -33,6 +33,7 @@ struct Reading {
   std::size_t characters = 0;
   std::size_t asciiPairs = 0; // characters from U+0100 whose two bytes are printable ASCII
   std::size_t pairs = 0;      // surrogate pairs
+  std::size_t cjk = 0;        // ideographs, kana, Hangul, full-width forms
 };
 
 std::uint32_t Unit16(const unsigned char* p, bool little) {
@@ -50,8 +51,19 @@ void Count(Reading& reading, std::uint32_t c) {
     ++reading.ascii;
   else if (c >= 0x100 && c <= 0xFFFF && IsPrintableAscii(c >> 8) && IsPrintableAscii(c & 0xFF))
     ++reading.asciiPairs;
+  if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+      (c >= 0xFF00 && c <= 0xFFEF) || c >= 0x20000)
+    ++reading.cjk;
   if (!IsTextCharacter(c))
     reading.text = false;
+}
+
+// Without zero bytes only CJK text is UTF-16: nearly all of it ideographs,
+// kana or Hangul, and fewer ASCII pairs than text in a single-byte charset
+// read two bytes a unit gives.
+bool ReadsAsCjk(const Reading& reading) {
+  return reading.text && reading.characters >= 16 && reading.cjk * 10 >= reading.characters * 9 &&
+         reading.asciiPairs * 2 <= reading.characters;
 }
 
 Reading ReadUtf16(const unsigned char* bytes, std::size_t units, bool little, bool cut) {
@@ -93,8 +105,12 @@ bool LooksLikeSingleByteText(const Reading& reading) {
   return wide >= 2 && reading.asciiPairs * 4 >= wide * 3;
 }
 
-UnicodeVerdict Choose(const Reading& little, const Reading& big, const char* littleName, const char* bigName,
-                      const char* form) {
+UnicodeVerdict Choose(Reading little, Reading big, const char* littleName, const char* bigName, const char* form,
+                      bool zeroBytes) {
+  if (!zeroBytes) {
+    little.text = ReadsAsCjk(little);
+    big.text = ReadsAsCjk(big);
+  }
   const bool littleReads = little.text && !LooksLikeSingleByteText(little);
   const bool bigReads = big.text && !LooksLikeSingleByteText(big);
   UnicodeVerdict verdict;
@@ -123,19 +139,20 @@ UnicodeVerdict Choose(const Reading& little, const Reading& big, const char* lit
 
 } // namespace
 
-UnicodeVerdict UnmarkedUnicode(const std::string& sample, bool cut) {
+UnicodeVerdict UnmarkedUnicode(const std::string& sample, bool cut, bool zeroBytes) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(sample.data());
-  // Text holds no zero byte; Unicode without one is left to the detector.
-  if (sample.size() < 4 || std::memchr(bytes, 0, sample.size()) == nullptr)
+  // Text holds no zero byte; Unicode without one is first left to the detector.
+  if (sample.size() < 4 || (zeroBytes && std::memchr(bytes, 0, sample.size()) == nullptr))
     return {};
   if (sample.size() % 4 == 0 || cut) {
     const UnicodeVerdict utf32 = Choose(ReadUtf32(bytes, sample.size() / 4, true),
-                                        ReadUtf32(bytes, sample.size() / 4, false), "UTF-32LE", "UTF-32BE", "UTF-32");
+                                        ReadUtf32(bytes, sample.size() / 4, false), "UTF-32LE", "UTF-32BE", "UTF-32",
+                                        true);
     if (!utf32.charset.empty() || utf32.ambiguous)
       return utf32;
   }
   return Choose(ReadUtf16(bytes, sample.size() / 2, true, cut), ReadUtf16(bytes, sample.size() / 2, false, cut),
-                "UTF-16LE", "UTF-16BE", "UTF-16");
+                "UTF-16LE", "UTF-16BE", "UTF-16", zeroBytes);
 }
 
 bool IsMultiByteUtf8(const std::string& sample, bool cut) {

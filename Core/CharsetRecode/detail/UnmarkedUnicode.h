@@ -18,7 +18,9 @@ struct UnicodeVerdict {
 // the sample may end inside a character. Never decided by a single zero
 // byte: text in a single-byte charset whose byte pairs read as characters
 // loses, for its units are ASCII pairs.
-UnicodeVerdict UnmarkedUnicode(const std::string& sample, bool cut);
+// Without `zeroBytes` the sample need hold no zero byte (CJK text without
+// ASCII has none): for when no other charset reads it.
+UnicodeVerdict UnmarkedUnicode(const std::string& sample, bool cut, bool zeroBytes = true);
 
 // Whether `sample` is UTF-8 holding at least one multi-byte sequence, a
 // sequence cut at its end allowed when `cut`.

@@ -1,0 +1,200 @@
+// DecideCharset: each kind of decision, its charset or its refusal and the
+// reason, and what it leaves of the stream.
+
+#include <CharsetRecode/CharsetEncoding.h>
+
+#include <string>
+#include <vector>
+
+#include <Tarsel/Core/DataInputFile.h>
+#include <gtest/gtest.h>
+
+#include "../support/Iconv.h"
+#include "../support/TestFiles.h"
+
+using Tarsel::ioPath;
+using Tarsel::Core::CharsetDecision;
+using Tarsel::Core::CharsetEncoding;
+using Tarsel::Core::DataInputFile;
+using Tarsel::Core::DecisionBasis;
+using Tarsel::Core::DecisionOptions;
+using testing_support::IconvFromUtf8;
+using testing_support::ScopedEnvironment;
+using testing_support::TemporaryDirectory;
+
+namespace {
+
+std::string In(const std::string& charset, const std::string& text) {
+  const auto bytes = IconvFromUtf8(charset, text);
+  EXPECT_TRUE(bytes.has_value()) << charset;
+  return bytes.value_or("");
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i)
+    repeated += text;
+  return repeated;
+}
+
+CharsetDecision Decide(const std::string& bytes, const DecisionOptions& options = DecisionOptions()) {
+  const TemporaryDirectory directory;
+  const auto input = DataInputFile::Create(ioPath(directory.Write("input", bytes)));
+  return CharsetEncoding::DecideCharset(*input, options);
+}
+
+// The language fallback's answer for Czech (code page 1250) or Russian.
+struct User {
+  explicit User(const char* language) : language_("LANGUAGE", language) {}
+  ScopedEnvironment language_;
+  ScopedEnvironment lcAll{"LC_ALL", nullptr};
+  ScopedEnvironment lcMessages{"LC_MESSAGES", nullptr};
+  ScopedEnvironment lang{"LANG", "C.UTF-8"};
+};
+
+const std::string kRussian = "Вчера вечером мы долго гуляли по набережной, разговаривали о книгах и смотрели на огни.\n";
+const std::string kChinese = "今天早上我们去公园散步看见很多老人在打太极拳孩子们在草地上放风筝天气非常好大家都很高兴";
+const std::string kPlaneOne = "Notes 😀 for the 🎉 party: 𝒜 𝒷 and 🍰 cake.\n";
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::string charset; // empty: no answer
+  DecisionBasis basis;
+  std::string reason; // the start of the reason expected; empty: any
+};
+
+std::vector<Case> Cases() {
+  return {
+      {"EmptyInput", "", "ASCII", DecisionBasis::EmptyInput, ""},
+      {"Utf8Mark", "\xEF\xBB\xBFtext", "UTF-8", DecisionBasis::Mark, ""},
+      {"Utf32LittleEndianMark", std::string("\xFF\xFE\0\0A\0\0\0", 8), "UTF-32LE", DecisionBasis::Mark, ""},
+      {"Ascii", "plain words\n", "ASCII", DecisionBasis::Content, ""},
+      {"Utf8", "Grüße aus Köln\n", "UTF-8", DecisionBasis::Content, ""},
+      {"Utf16LittleEndianLatin", In("UTF-16LE", "Dear team, the report is attached.\n"), "UTF-16LE",
+       DecisionBasis::Content, ""},
+      {"Utf16BigEndianCyrillic", In("UTF-16BE", kRussian), "UTF-16BE", DecisionBasis::Content, ""},
+      {"Utf16LittleEndianCjkWithoutAscii", In("UTF-16LE", kChinese), "UTF-16LE", DecisionBasis::Content, ""},
+      {"Utf16BigEndianCjkWithoutAscii", In("UTF-16BE", kChinese), "UTF-16BE", DecisionBasis::Content, ""},
+      {"Utf16BeyondThePlaneOfBasics", In("UTF-16LE", kPlaneOne), "UTF-16LE", DecisionBasis::Content, ""},
+      {"Utf32LittleEndian", In("UTF-32LE", kChinese), "UTF-32LE", DecisionBasis::Content, ""},
+      {"Utf32BigEndian", In("UTF-32BE", kPlaneOne), "UTF-32BE", DecisionBasis::Content, ""},
+      {"StrayZeroInAsciiIsNoUtf16", std::string("Dear team, the report is attached.\n\0", 36), "ASCII",
+       DecisionBasis::Content, ""},
+      {"StrayZeroInWindows1251", In("WINDOWS-1251", Repeated(kRussian, 3)) + std::string("\0\n", 2), "WINDOWS-1251",
+       DecisionBasis::Content, ""},
+      {"Binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff", 33), "",
+       DecisionBasis::Content, "binary data"},
+      {"ZeroBytesOnBothSidesOfShortUnits", std::string("a\0\0b", 4), "", DecisionBasis::Content,
+       "cannot tell UTF-16LE from UTF-16BE"},
+      // Curly quotes are control characters in the ISO page.
+      {"WindowsPunctuationIsNoIsoPage", "Caf\xE9 \x93quoted\x94 \x96 dash\n", "WINDOWS-1252", DecisionBasis::Content,
+       ""},
+      // 0xB6 is "Ά" in ISO-8859-7 and "¶" in WINDOWS-1253.
+      {"GreekIsoPage", In("ISO-8859-7", "Άνεμοι και Άγιοι Τόποι της Ελλάδας, όπως πάντα.\n"), "ISO-8859-7",
+       DecisionBasis::Content, ""},
+      {"KoiIsNoWindowsPage", In("KOI8-R", kRussian), "KOI8-R", DecisionBasis::Content, ""},
+      // 0x8740 ("①") is one of NEC's characters, which SHIFT_JIS lacks.
+      {"ShiftJisWithNecCharacters", "\x87\x40\x82\xa0\x82\xa2\x82\xa4\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\n",
+       "CP932", DecisionBasis::Content, "SHIFT_JIS refuses"},
+      {"Tis620WithWindowsQuotes", "\xc0\xd2\xc3\xb7\xb4\xca\xcd\xba \x93\xa1\xd2\xc3\x94\n", "CP874",
+       DecisionBasis::Content, ""},
+      // "š" in ISO-8859-2 is "ą" in WINDOWS-1250: two bytes cannot tell.
+      {"TooLittleToTell", In("ISO-8859-2", "Vaše zpráva\n"), "", DecisionBasis::Content,
+       "cannot tell ISO-8859-2 from"},
+      {"NoCharsetInTheContent", "\x80\x81\x82\x83\x84", "", DecisionBasis::Content, "the content names no charset"},
+  };
+}
+
+class Decision : public testing::TestWithParam<Case> {};
+
+TEST_P(Decision, NamesItsCharsetOrSaysWhyNot) {
+  const User user("ru_RU"); // whose language must not answer
+  const Case& expected = GetParam();
+  const CharsetDecision decision = Decide(expected.bytes);
+  EXPECT_EQ(decision.charset, expected.charset);
+  EXPECT_EQ(decision.Answered(), !expected.charset.empty());
+  EXPECT_EQ(decision.basis, expected.basis);
+  EXPECT_FALSE(decision.languageBrokeTie);
+  if (!expected.reason.empty()) {
+    EXPECT_EQ(decision.reason.rfind(expected.reason, 0), 0u) << decision.reason;
+  }
+  if (!decision.Answered()) {
+    EXPECT_FALSE(decision.reason.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Decision, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(DecideCharset, CountsTheBytesItExamined) {
+  const CharsetDecision decision = Decide(In("WINDOWS-1251", kRussian));
+  EXPECT_EQ(decision.bytesExamined, In("WINDOWS-1251", kRussian).size());
+  EXPECT_EQ(decision.nonAsciiBytes, 72u);
+  EXPECT_EQ(decision.detected, "WINDOWS-1251");
+  EXPECT_FALSE(decision.candidates.empty());
+}
+
+TEST(DecideCharset, TheReasonCountsTheNonAsciiBytes) {
+  const CharsetDecision decision = Decide(In("ISO-8859-2", "Vaše zpráva\n"));
+  EXPECT_NE(decision.reason.find("(2 non-ASCII bytes)"), std::string::npos) << decision.reason;
+}
+
+TEST(DecideCharset, JudgesOnlyItsSample) {
+  const std::string bytes = std::string(100, 'a') + In("WINDOWS-1251", Repeated(kRussian, 2));
+  DecisionOptions hundred;
+  hundred.sampleSize = 100;
+  EXPECT_EQ(Decide(bytes, hundred).charset, "ASCII");
+  EXPECT_EQ(Decide(bytes, hundred).bytesExamined, 100u);
+  EXPECT_EQ(Decide(bytes).charset, "WINDOWS-1251");
+}
+
+TEST(DecideCharset, LeavesEveryByteToTheStream) {
+  const TemporaryDirectory directory;
+  const std::string bytes = In("KOI8-R", Repeated(kRussian, 50));
+  const auto input = DataInputFile::Create(ioPath(directory.Write("input", bytes)));
+  DecisionOptions all;
+  all.sampleSize = UINT64_MAX;
+  EXPECT_EQ(CharsetEncoding::DecideCharset(*input, all).charset, "KOI8-R");
+  std::string read(bytes.size() + 1, '\0');
+  EXPECT_EQ(input->Read(read.data(), read.size()), bytes.size());
+  read.resize(bytes.size());
+  EXPECT_EQ(read, bytes);
+}
+
+TEST(DecideCharset, TheLanguageFallbackAnswersOnlyWhenAllowed) {
+  const User user("ru_RU");
+  DecisionOptions fallback;
+  fallback.languageFallback = true;
+  const CharsetDecision decision = Decide("\x80\x81\x82\x83\x84", fallback);
+  EXPECT_EQ(decision.charset, "CP1251");
+  EXPECT_EQ(decision.basis, DecisionBasis::LanguageFallback);
+  // A decision of the content is not overruled.
+  EXPECT_EQ(Decide(In("KOI8-R", kRussian), fallback).charset, "KOI8-R");
+}
+
+TEST(DecideCharset, TheUsersLanguageBreaksATieWhenAllowed) {
+  // "ž" in ISO-8859-2 is "ľ" in WINDOWS-1250, a letter of the same languages.
+  const std::string bytes = In("ISO-8859-2", "Po nábreží.\n");
+  DecisionOptions ties;
+  ties.languageBreaksTies = true;
+  {
+    const User user("cs_CZ"); // code page 1250
+    const CharsetDecision decision = Decide(bytes, ties);
+    EXPECT_EQ(decision.charset, "WINDOWS-1250");
+    EXPECT_TRUE(decision.languageBrokeTie);
+  }
+  {
+    const User user("hi_IN"); // no legacy code page: the tie stays
+    EXPECT_FALSE(Decide(bytes, ties).Answered());
+  }
+}
+
+TEST(DecideCharset, KeepsTheLibrarysHundredByteAnswerApart) {
+  const TemporaryDirectory directory;
+  const std::string path = directory.Write("input", std::string(100, 'a') + In("WINDOWS-1251", kRussian));
+  EXPECT_EQ(CharsetEncoding::DetectCharsetEncoding(ioPath(path)), "ASCII");
+  EXPECT_EQ(CharsetEncoding::DecideCharset(*DataInputFile::Create(ioPath(path))).charset, "WINDOWS-1251");
+}
+
+} // namespace
