@@ -211,11 +211,17 @@ Weighing WeighCandidates(const std::string& detected, const std::string& sample,
     return weighing;
   }
 
-  // Only where the readings differ do they tell the pages apart.
-  std::vector<bool> differs(possible.front().reading.text.size(), false);
-  for (std::size_t i = 0; i < differs.size(); ++i)
+  // Only where the readings differ do they tell the pages apart. A page that
+  // composes (WINDOWS-1258) gives fewer characters than bytes: past the
+  // shortest reading, every position counts.
+  std::size_t longest = 0;
+  for (const Weighed& weighed : possible)
+    longest = std::max(longest, weighed.reading.text.size());
+  std::vector<bool> differs(longest, false);
+  const std::u32string& first = possible.front().reading.text;
+  for (std::size_t i = 0; i < longest; ++i)
     for (const Weighed& other : possible)
-      if (other.reading.text[i] != possible.front().reading.text[i])
+      if (i >= other.reading.text.size() || i >= first.size() || other.reading.text[i] != first[i])
         differs[i] = true;
   for (Weighed& weighed : possible)
     weighed.plausibility = JudgeReading(weighed.reading.text, &differs);
