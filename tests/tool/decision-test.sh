@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The decisions as the tool shows them and acts on them: detect agreeing with
+# to-utf8 over the decision corpus, detect -v and --json, to-utf8's refusals,
+# -v and --dry-run.
+#   decision-test.sh TOOL CORPUS-DIR
+set -uo pipefail
+tool=$(realpath "$1")
+decisions="$(cd "$(dirname "$0")/../decision-corpus" && pwd)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/testlib.sh"
+export LANGUAGE=ru_RU LC_ALL= LC_MESSAGES= LANG=C.UTF-8
+
+## detect names what to-utf8 reads, so that iconv -f "$(detect -b F)" reads F as to-utf8 does
+for file in "$decisions"/*/*; do
+  [ "$(basename "$(dirname "$file")")" = "$(basename "$decisions")" ] && continue
+  answer=$("$tool" detect -b "$file")
+  if "$tool" to-utf8 --no-mark "$file" "$work/converted" 2>/dev/null; then
+    if [ "$answer" = unknown ] || ! iconv -f "$answer" -t UTF-8 "$file" 2>/dev/null | cmp -s - "$work/converted"; then
+      fail "detect says $answer of $file, which to-utf8 read otherwise"
+    else
+      passes=$((passes + 1))
+    fi
+  elif [ "$answer" != unknown ]; then
+    fail "detect says $answer of $file, which to-utf8 refused"
+  else
+    passes=$((passes + 1))
+  fi
+done
+
+koi8="$decisions/KOI8-R/russian-long.txt"
+printf 'Va\xb9e zpr\xe1va\n' >"$work/notes.txt" # ISO-8859-2: too little to tell
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0' >"$work/image.png"
+
+## detect -v and --json
+expect "detect -v adds how and the evidence on the same line" 0 \
+  "$koi8: KOI8-R (content; $(stat -c %s "$koi8") bytes examined, $(LC_ALL=C tr -d '\000-\177' <"$koi8" | wc -c) non-ASCII; detector said KOI8-R" '^$' -- \
+  sh -c '"$1" detect -v "$2" | sed "s/; [A-Z0-9-]* lost: .*//"' sh "$tool" "$koi8"
+expect "detect -v of a mark" 0 "UTF-8 (mark)" '^$' -- sh -c 'printf "\357\273\277x" | "$1" detect -b -v' sh "$tool"
+expect "detect -v of a refusal says why" 0 "unknown (content; 12 bytes examined, 2 non-ASCII; detector said ISO-8859-2" '^$' -- \
+  sh -c '"$1" detect -b -v "$2" | sed "s/; [A-Z0-9-]* lost: .*//"' sh "$tool" "$work/notes.txt"
+expect "detect --json, one object a line, an error among them" 1 "KOI8-R
+null
+null" "^charset-recode: Cannot open '$work/missing': No such file or directory\$" -- \
+  bash -c 'set -o pipefail; "$1" detect --json "$2" "$3" "$4" | jq -r ".charset"' sh "$tool" "$koi8" "$work/image.png" "$work/missing"
+expect "detect --json gives the evidence and the reason" 0 "content 2 ISO-8859-2 true" '^$' -- \
+  sh -c '"$1" detect --json "$2" | jq -r "[.basis, .non_ascii_bytes, .detected, (.reason | startswith(\"cannot tell\"))] | join(\" \")"' \
+  sh "$tool" "$work/notes.txt"
+expect "detect --json of a missing file is an object with its error" 1 "$work/missing: Cannot open '$work/missing': No such file or directory" '.' -- \
+  bash -c 'set -o pipefail; "$1" detect --json "$2" | jq -r "\"\(.file): \(.error)\""' sh "$tool" "$work/missing"
+
+## to-utf8: a refusal says why and what to type; -v shows each decision
+expect "to-utf8 refuses what it cannot tell, and says what to type" 1 "" \
+  "^charset-recode: $work/notes.txt: cannot tell ISO-8859-2 from [A-Z0-9-]+ \\(2 non-ASCII bytes\\); name it with --from; $work/out.txt was left unchanged\$" -- \
+  "$tool" to-utf8 "$work/notes.txt" "$work/out.txt"
+[ -e "$work/out.txt" ] && fail "a refused to-utf8 wrote OUT"
+expect "to-utf8 of binary data" 1 "" "^charset-recode: $work/image.png: binary data \\([0-9]+ control bytes in 29\\); name it with --from; " -- \
+  "$tool" to-utf8 "$work/image.png" "$work/out.txt"
+expect "to-utf8 -v prints the decision to standard error" 0 "" "^$koi8: KOI8-R \\(content\\) -> UTF-8\$" -- \
+  "$tool" to-utf8 -v "$koi8" "$work/out.txt"
+cp "$koi8" "$work/koi8.txt"
+cp "$decisions/UTF-8/greek.txt" "$work/utf8.txt"
+printf '\xef\xbb\xbfmarked\n' >"$work/marked.txt"
+expect "to-utf8 --in-place -v, each file's decision" 0 "" \
+  "^$work/koi8.txt: KOI8-R \\(content\\) -> UTF-8
+$work/utf8.txt: already UTF-8, left as it is
+$work/marked.txt: already UTF-8, left as it is\$" -- \
+  "$tool" to-utf8 --in-place -v -j 1 "$work/koi8.txt" "$work/utf8.txt" "$work/marked.txt"
+expect "to-utf8 --from is not a decision, and -v says nothing of it" 0 "" '^$' -- \
+  "$tool" to-utf8 -v --from KOI8-R "$koi8" "$work/out.txt"
+
+## to-utf8 --dry-run: the decisions, nothing written, the real run's status
+cp "$koi8" "$work/dry.txt"
+cp "$work/notes.txt" "$work/dry-notes.txt"
+{ head -c 70000 /dev/zero | tr '\0' 'a'; printf '\xff'; } >"$work/late.txt"
+before=$(cat "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt" | cksum)
+expect "to-utf8 --dry-run --in-place prints every decision and fails as the run would" 1 \
+  "$work/dry.txt: KOI8-R (content) -> UTF-8
+$work/late.txt: already UTF-8, left as it is" \
+  "^charset-recode: $work/dry-notes.txt: cannot tell ISO-8859-2 from .*; name it with --from
+charset-recode: $work/late.txt: Invalid UTF-8 sequence at byte 70000\$" -- \
+  "$tool" to-utf8 --dry-run --in-place "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt"
+[ "$(cat "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt" | cksum)" = "$before" ] || fail "--dry-run changed a file"
+expect "to-utf8 -n of IN and OUT writes no OUT" 0 "$koi8: KOI8-R (content) -> UTF-8" '^$' -- \
+  "$tool" to-utf8 -n "$koi8" "$work/never.txt"
+[ -e "$work/never.txt" ] && fail "--dry-run wrote OUT"
+expect "to-utf8 --dry-run --json" 1 "$work/dry.txt KOI8-R
+$work/dry-notes.txt null" '.' -- \
+  bash -c 'set -o pipefail; "$1" to-utf8 --dry-run --json --in-place "$2" "$3" | jq -r "\"\(.file) \(.charset)\""' sh "$tool" "$work/dry.txt" "$work/dry-notes.txt"
+expect "to-utf8 --dry-run reads standard input once" 0 "-: KOI8-R (content) -> UTF-8" '^$' -- \
+  sh -c 'cat "$2" | "$1" to-utf8 --dry-run -' sh "$tool" "$koi8"
+
+finish decision
