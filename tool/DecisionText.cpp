@@ -23,11 +23,16 @@ std::string Evidence(const CharsetDecision& decision) {
           std::to_string(decision.nonAsciiBytes) + " non-ASCII";
   if (!decision.detected.empty())
     text += "; detector said " + decision.detected;
-  for (const auto& candidate : decision.candidates)
-    if (!candidate.lostBecause.empty())
-      text += "; " + candidate.charset + " lost: " + candidate.lostBecause;
   if (!decision.reason.empty())
     text += "; " + decision.reason;
+  // The first few that lost, for a line a person reads; --json has them all.
+  constexpr std::size_t kShown = 3;
+  std::size_t lost = 0;
+  for (const auto& candidate : decision.candidates)
+    if (!candidate.lostBecause.empty() && ++lost <= kShown)
+      text += "; " + candidate.charset + " lost: " + candidate.lostBecause;
+  if (lost > kShown)
+    text += "; " + std::to_string(lost - kShown) + " more lost";
   if (decision.languageBrokeTie)
     text += "; the user's language broke a tie";
   return text;

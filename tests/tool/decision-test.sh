@@ -37,8 +37,9 @@ expect "detect -v adds how and the evidence on the same line" 0 \
   "$koi8: KOI8-R (content; $(stat -c %s "$koi8") bytes examined, $(LC_ALL=C tr -d '\000-\177' <"$koi8" | wc -c) non-ASCII; detector said KOI8-R" '^$' -- \
   sh -c '"$1" detect -v "$2" | sed "s/; [A-Z0-9-]* lost: .*//"' sh "$tool" "$koi8"
 expect "detect -v of a mark" 0 "UTF-8 (mark)" '^$' -- sh -c 'printf "\357\273\277x" | "$1" detect -b -v' sh "$tool"
-expect "detect -v of a refusal says why" 0 "unknown (content; 12 bytes examined, 2 non-ASCII; detector said ISO-8859-2" '^$' -- \
-  sh -c '"$1" detect -b -v "$2" | sed "s/; [A-Z0-9-]* lost: .*//"' sh "$tool" "$work/notes.txt"
+expect "detect -v of a refusal says why" 0 \
+  "unknown (content; 12 bytes examined, 2 non-ASCII; detector said ISO-8859-2; cannot tell ISO-8859-2 from" '^$' -- \
+  sh -c '"$1" detect -b -v "$2" | sed "s/ from .*/ from/"' sh "$tool" "$work/notes.txt"
 expect "detect --json, one object a line, an error among them" 1 "KOI8-R
 null
 null" "^charset-recode: Cannot open '$work/missing': No such file or directory\$" -- \

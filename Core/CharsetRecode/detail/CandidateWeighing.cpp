@@ -302,6 +302,9 @@ Weighing WeighCandidates(const std::string& detected, const std::string& sample,
     if (weighed != chosen && !sameText(weighed, chosen) && std::find(rivals.begin(), rivals.end(), weighed) != rivals.end())
       weighing.candidates.push_back({weighed->charset, "reads it as other text; the detector's language model decides"});
   weighing.candidates.insert(weighing.candidates.begin(), WeighedCandidate{chosen->charset, ""});
+  // The detector's near relatives first: they are the ones that matter.
+  std::stable_partition(weighing.candidates.begin() + 1, weighing.candidates.end(),
+                        [&](const WeighedCandidate& candidate) { return GroupOf(candidate.charset) == group; });
   return weighing;
 }
 
