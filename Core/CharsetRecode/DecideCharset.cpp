@@ -18,8 +18,6 @@ namespace Tarsel::Core {
 
 namespace {
 
-std::string Bytes(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " non-ASCII byte" : " non-ASCII bytes"); }
-
 // Bytes that text holds only in binary data: zero and the C0 controls other
 // than tab, line and page breaks, escape (ISO-2022) and DOS's end of file.
 bool IsBinaryByte(unsigned char byte) {
@@ -131,9 +129,9 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
 
   if (decision.detected.empty() || ::strcasecmp(decision.detected.c_str(), "ASCII") == 0 ||
       ::strcasecmp(decision.detected.c_str(), "UTF-8") == 0) {
-    NoAnswer(decision, decision.detected.empty() ? "the content names no charset (" + Bytes(decision.nonAsciiBytes) + ")"
+    NoAnswer(decision, decision.detected.empty() ? "the content names no charset (" + detail::NonAsciiBytes(decision.nonAsciiBytes) + ")"
                                                  : "not " + decision.detected + ", though the detector says so (" +
-                                                       Bytes(decision.nonAsciiBytes) + ")");
+                                                       detail::NonAsciiBytes(decision.nonAsciiBytes) + ")");
   } else {
     detail::Weighing weighing = detail::WeighCandidates(decision.detected, sample, cut, decision.nonAsciiBytes,
                                                         options.languageBreaksTies ? userCharset : std::string());

@@ -25,6 +25,7 @@
 #include <Tarsel/Throw.h>
 
 #include "detail/LocaleCodeset.h"
+#include "detail/ReusedDetector.h"
 #include "detail/Utf16Decoder.h"
 
 namespace Tarsel::Core {
@@ -52,11 +53,6 @@ struct MarkItem {
   const unsigned char* mark;
   std::size_t length;
 };
-
-struct DetectorDelete {
-  void operator()(std::remove_pointer_t<uchardet_t>* detector) const noexcept { uchardet_delete(detector); }
-};
-using Detector = std::unique_ptr<std::remove_pointer_t<uchardet_t>, DetectorDelete>;
 
 // Callers read the function text of the throw site, so it is spelled as
 // the interface documents it, whatever the compiler would say.
@@ -111,7 +107,7 @@ std::string CharsetEncoding::CheckStringForUnicode(const std::string& head) {
 }
 
 std::string CharsetEncoding::DetectStringCharsetEncoding(const std::string& data) {
-  const Detector detector(uchardet_new());
+  const detail::Detector detector(uchardet_new());
   if (!detector)
     throw std::bad_alloc();
   const int status = uchardet_handle_data(detector.get(), data.data(), data.size());

@@ -3,7 +3,8 @@
 
 #include "Alphabets.h"
 
-#include <locale.h>
+#include "UnicodeClasses.h"
+
 #include <wctype.h>
 
 #include <algorithm>
@@ -50,14 +51,6 @@ const std::vector<std::u32string>& Alphabets() {
   return alphabets;
 }
 
-locale_t UnicodeCase() {
-  static const locale_t classes = [] {
-    locale_t made = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
-    return made != locale_t(nullptr) ? made : ::newlocale(LC_CTYPE_MASK, "C", locale_t(nullptr));
-  }();
-  return classes;
-}
-
 // Accented Latin letters and Cyrillic beyond а-я: the letters that tell
 // languages apart.
 bool TellsLanguages(char32_t c) {
@@ -70,9 +63,9 @@ std::uint64_t LettersOutsideOneAlphabet(const std::u32string& text, const std::v
   std::map<char32_t, std::uint64_t> letters; // small letter: occurrences
   std::map<char32_t, std::uint64_t> scoredLetters;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!TellsLanguages(text[i]) || ::iswalpha_l(static_cast<wint_t>(text[i]), UnicodeCase()) == 0)
+    if (!TellsLanguages(text[i]) || ::iswalpha_l(static_cast<wint_t>(text[i]), UnicodeClasses()) == 0)
       continue;
-    const auto small = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(text[i]), UnicodeCase()));
+    const auto small = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(text[i]), UnicodeClasses()));
     ++letters[small];
     if (scored == nullptr || (*scored)[i])
       ++scoredLetters[small];

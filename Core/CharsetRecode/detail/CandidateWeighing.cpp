@@ -98,8 +98,6 @@ const std::vector<const char*>* GroupOf(const std::string& charset) {
   return nullptr;
 }
 
-std::string Bytes(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " non-ASCII byte" : " non-ASCII bytes"); }
-
 struct Weighed {
   std::string charset;
   CharsetReading reading;
@@ -133,7 +131,7 @@ Weighing WeighAlone(const std::string& detected, const std::string& sample, bool
   }
   if (weighing.charset.empty())
     weighing.reason = "the detector names " + detected + ", which " + weighing.candidates.front().lostBecause + " (" +
-                      Bytes(nonAscii) + ")";
+                      NonAsciiBytes(nonAscii) + ")";
   return weighing;
 }
 
@@ -174,6 +172,10 @@ constexpr std::uint64_t kEnoughNonAscii = 32;
 
 } // namespace
 
+std::string NonAsciiBytes(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " non-ASCII byte" : " non-ASCII bytes");
+}
+
 Weighing WeighCandidates(const std::string& detected, const std::string& sample, bool cut, std::uint64_t nonAscii,
                          const std::string& userCharset) {
   const std::vector<const char*>* group = GroupOf(detected);
@@ -207,7 +209,7 @@ Weighing WeighCandidates(const std::string& detected, const std::string& sample,
     possible.push_back(std::move(weighed));
   }
   if (possible.empty()) {
-    weighing.reason = "no code page near " + detected + " reads it as text (" + Bytes(nonAscii) + ")";
+    weighing.reason = "no code page near " + detected + " reads it as text (" + NonAsciiBytes(nonAscii) + ")";
     return weighing;
   }
 
@@ -290,7 +292,7 @@ Weighing WeighCandidates(const std::string& detected, const std::string& sample,
       }
   }
   if (chosen == nullptr) {
-    weighing.reason = "cannot tell " + anchor->charset + " from " + rivals.front()->charset + " (" + Bytes(nonAscii) + ")";
+    weighing.reason = "cannot tell " + anchor->charset + " from " + rivals.front()->charset + " (" + NonAsciiBytes(nonAscii) + ")";
     weighing.candidates.push_back({anchor->charset, "reads it as other text than " + rivals.front()->charset + ", as plausibly"});
     for (const Weighed* rival : rivals)
       weighing.candidates.push_back({rival->charset, "reads it as other text than " + anchor->charset + ", as plausibly"});

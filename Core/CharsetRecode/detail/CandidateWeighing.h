@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <CharsetRecode/CharsetDecision.h>
 
 namespace Tarsel::Core::detail {
+
+// "3 non-ASCII bytes", for reasons.
+std::string NonAsciiBytes(std::uint64_t count);
 
 struct Weighing {
   std::string charset; // empty: no answer

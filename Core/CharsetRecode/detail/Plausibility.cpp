@@ -4,8 +4,8 @@
 #include "Plausibility.h"
 
 #include "Alphabets.h"
+#include "UnicodeClasses.h"
 
-#include <locale.h>
 #include <wctype.h>
 
 #include <cstdio>
@@ -13,15 +13,6 @@
 namespace Tarsel::Core::detail {
 
 namespace {
-
-// Unicode's letter and case classes, whatever the process's locale.
-locale_t UnicodeClasses() {
-  static const locale_t classes = [] {
-    locale_t made = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
-    return made != locale_t(nullptr) ? made : ::newlocale(LC_CTYPE_MASK, "C", locale_t(nullptr));
-  }();
-  return classes;
-}
 
 enum class Script { None, Latin, Greek, Cyrillic, Other };
 

@@ -2,22 +2,9 @@
 
 #include "ReusedDetector.h"
 
-#include <memory>
 #include <new>
-#include <type_traits>
-
-#include <uchardet.h>
 
 namespace Tarsel::Core::detail {
-
-namespace {
-
-struct DetectorDelete {
-  void operator()(std::remove_pointer_t<uchardet_t>* detector) const noexcept { uchardet_delete(detector); }
-};
-using Detector = std::unique_ptr<std::remove_pointer_t<uchardet_t>, DetectorDelete>;
-
-} // namespace
 
 std::string ReusedDetectorAnswer(const std::string& data) {
   thread_local Detector detector;
