@@ -31,6 +31,10 @@ bool MayBeSevenBitCharset(const std::string& sample) {
   return sample.find('\x1B') != std::string::npos || sample.find("~{") != std::string::npos;
 }
 
+// What the detector is given: its answer is settled long before this many
+// bytes of text, and it reads only some 4 MB a second.
+constexpr std::size_t kDetectorBytes = 4096;
+
 void NoAnswer(CharsetDecision& decision, const std::string& reason) {
   decision.charset.clear();
   decision.reason = reason;
@@ -119,7 +123,14 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
     return decision;
   }
 
-  std::string judged = sample;
+  // The detector names a candidate, which the whole sample then has to bear
+  // out: it reads from the first non-ASCII byte (past any XML or HTML
+  // header), and no more than it needs.
+  const std::size_t firstNonAscii = static_cast<std::size_t>(
+      std::find_if(sample.begin(), sample.end(), [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }) -
+      sample.begin());
+  const std::size_t from = firstNonAscii == sample.size() ? 0 : firstNonAscii - std::min<std::size_t>(firstNonAscii, 64);
+  std::string judged = sample.substr(from, kDetectorBytes);
   judged.erase(std::remove(judged.begin(), judged.end(), '\0'), judged.end());
   decision.detected = detail::ReusedDetectorAnswer(judged);
   const bool fallbackMayAnswer = options.languageFallback;

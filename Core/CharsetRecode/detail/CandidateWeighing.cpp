@@ -118,7 +118,7 @@ Weighing WeighAlone(const std::string& detected, const std::string& sample, bool
       lost = "iconv has no converter for it";
     else if (!reading.valid)
       lost = "refuses the byte at " + std::to_string(reading.invalidAt);
-    else if (const Plausibility judged = JudgeReading(reading.text); !judged.possible)
+    else if (const Plausibility judged = CheckPossible(reading.text); !judged.possible)
       lost = "reads " + judged.flaw;
     if (lost.empty() && weighing.charset.empty()) {
       weighing.charset = name;
@@ -201,7 +201,7 @@ Weighing WeighCandidates(const std::string& detected, const std::string& sample,
       weighing.candidates.push_back({name, "has no character for the byte at " + std::to_string(weighed.reading.invalidAt)});
       continue;
     }
-    weighed.plausibility = JudgeReading(weighed.reading.text, nullptr);
+    weighed.plausibility = CheckPossible(weighed.reading.text);
     if (!weighed.plausibility.possible) {
       weighing.candidates.push_back({name, "reads " + weighed.plausibility.flaw});
       continue;

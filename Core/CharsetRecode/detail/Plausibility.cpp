@@ -9,6 +9,7 @@
 #include <wctype.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace Tarsel::Core::detail {
 
@@ -33,7 +34,7 @@ Script ScriptOf(char32_t c) {
   return Script::Other;
 }
 
-Character Classify(char32_t c) {
+Character ClassifyThroughLocale(char32_t c) {
   Character character;
   const locale_t classes = UnicodeClasses();
   const auto wide = static_cast<wint_t>(c);
@@ -44,6 +45,20 @@ Character Classify(char32_t c) {
     character.script = ScriptOf(c);
   }
   return character;
+}
+
+// Every reading is classified character by character, several times over:
+// the code points the single-byte pages give, from a table made once.
+constexpr char32_t kTabled = 0x2200;
+
+Character Classify(char32_t c) {
+  static const std::vector<Character> table = [] {
+    std::vector<Character> made(kTabled);
+    for (char32_t code = 0; code < kTabled; ++code)
+      made[code] = ClassifyThroughLocale(code);
+    return made;
+  }();
+  return c < kTabled ? table[c] : ClassifyThroughLocale(c);
 }
 
 // Symbols and punctuation that text holds anywhere but between letters.
@@ -87,6 +102,17 @@ std::string Described(char32_t c) {
 }
 
 } // namespace
+
+Plausibility CheckPossible(const std::u32string& text) {
+  Plausibility judged;
+  for (const char32_t c : text)
+    if (c >= 0x80 && IsImpossible(c)) {
+      judged.possible = false;
+      judged.flaw = Described(c);
+      break;
+    }
+  return judged;
+}
 
 Plausibility JudgeReading(const std::u32string& text, const std::vector<bool>* scored) {
   Plausibility judged;

@@ -13,6 +13,9 @@ struct Plausibility {
   std::uint64_t penalty = 0; // unlikely things, the fewer the likelier
 };
 
+// Only whether `text` holds anything that text never holds.
+Plausibility CheckPossible(const std::u32string& text);
+
 // Judges the characters from U+0080 in `text` by what surrounds them:
 // control characters and private use are impossible; symbols between
 // letters, letters of two scripts in one word, a capital after a small
