@@ -198,8 +198,8 @@ int ConvertOne(const Invocation& invocation) {
   const std::string target = toStandardOutput ? out : Resolved(out);
   const bool replacing = !toStandardOutput && IsReplaceable(target);
   const std::string kept = toStandardOutput ? "standard output holds the text before it"
-                           : replacing      ? Displayed(out) + " was left unchanged"
-                                            : Displayed(out) + " holds the text before it";
+                           : replacing      ? QuotedName(out) + " was left unchanged"
+                                            : QuotedName(out) + " holds the text before it";
   bool opened = false;
   try {
     const auto input = OpenInput(in);
@@ -240,7 +240,7 @@ bool ConvertInPlace(const Invocation& invocation, const std::string& file) {
                       ConvertReplacing(*input, file, Resolved(file), charset, invocation.mark.value_or(true), input->Permissions()));
     return true;
   } catch (const std::exception& failure) {
-    ReportConversionFailure(file, opened ? Displayed(file) + " was left unchanged" : "", failure);
+    ReportConversionFailure(file, opened ? QuotedName(file) + " was left unchanged" : "", failure);
   }
   return false;
 }

@@ -48,8 +48,8 @@ expect "detect --sample all judges the whole file, as uchardet does" 0 \
   "$tool" detect --sample all "$corpus/first-100-bytes/ASCII.txt"
 expect "detect --sample 100 is the default" 0 "ASCII" '^$' -- \
   sh -c '"$1" detect -b --sample=100 - <"$2"' sh "$tool" "$corpus/first-100-bytes/ASCII.txt"
-expect "detect escapes a newline in a name" 0 "$work/new\\012line.txt: KOI8-R" '^$' -- "$tool" detect "$newline"
-expect "detect escapes it in a message too" 1 "" "^charset-recode: Cannot open '$work/gone\\\\012x': No such" -- \
+expect "detect quotes a newline in a name" 0 "'$work/new'\$'\\n''line.txt': KOI8-R" '^$' -- "$tool" detect "$newline"
+expect "detect quotes it in a message too" 1 "" "^charset-recode: Cannot open '$work/gone'\\\$'\\\\n''x': No such" -- \
   "$tool" detect "$work/gone
 x"
 
@@ -234,7 +234,7 @@ else
   echo "SKIP detect without files from a terminal: no pseudo-terminal here"
 fi
 expect "a file that begins with -" 2 "" \
-  "^charset-recode: detect: unknown option '-dash.txt'; type 'charset-recode help detect'; to name a file that begins with -, type 'charset-recode detect -- -dash.txt'\$" -- \
+  "^charset-recode: detect: unknown option '-d' in '-dash.txt'; type 'charset-recode help detect'; to name a file that begins with -, type 'charset-recode detect -- -dash.txt'\$" -- \
   "$tool" detect -dash.txt
 printf 'x' >"$work/-dash.txt"
 expect "-- ends the options" 0 "-dash.txt: ASCII" '^$' -- sh -c 'cd "$2" && "$1" detect -- -dash.txt' sh "$tool" "$work"
