@@ -93,6 +93,18 @@ std::string ChosenCharset(DataInputFile& input, const std::string& from) {
   return IsUtf8(detected) ? CharsetEncoding::UTF8 : detected;
 }
 
+// A mark is written only when asked for, as iconv writes none.
+bool WritesMark(const Invocation& invocation) { return invocation.mark.value_or(false); }
+
+// A file in UTF-8 already is rewritten only to make the files alike: when
+// --mark or --no-mark was given and its mark is not as they ask.
+bool RewritesUtf8(const Invocation& invocation, DataInputFile& input) {
+  if (!invocation.mark)
+    return false;
+  const bool marked = CharsetEncoding::CheckStringForUnicode(input.Peek(4)) == CharsetEncoding::UTF8;
+  return marked != *invocation.mark;
+}
+
 // Where the new file goes: the file a link points to, for the link to stay.
 std::string Resolved(const std::string& path) {
   char resolved[PATH_MAX];
@@ -207,13 +219,13 @@ int ConvertOne(const Invocation& invocation) {
     const std::string charset = ChosenCharset(*input, invocation.from);
     std::uint64_t ignored;
     if (replacing) {
-      ignored = ConvertReplacing(*input, in, target, charset, invocation.mark.value_or(true), PermissionsOf(target));
+      ignored = ConvertReplacing(*input, in, target, charset, WritesMark(invocation), PermissionsOf(target));
     } else {
       const auto output = toStandardOutput ? DataOutputFile::FromDescriptor(STDOUT_FILENO, ioPath("-"))
                                            : DataOutputFile::Open(ioPath(target));
       if (!toStandardOutput && output->Identity() == input->Identity())
         throw std::runtime_error("Cannot convert '" + in + "' onto itself");
-      ignored = CharsetEncoding::Utf8FromCharset(*input, *output, charset, invocation.mark.value_or(true));
+      ignored = CharsetEncoding::Utf8FromCharset(*input, *output, charset, WritesMark(invocation));
     }
     ReportIgnoredBytes(in, ignored);
     return 0;
@@ -225,19 +237,19 @@ int ConvertOne(const Invocation& invocation) {
 
 // One file in its place. A file that is UTF-8 already, with or without a
 // mark, is read through once to be sure (converted into nothing), and left
-// as it is.
+// as it is, unless its mark is to change.
 bool ConvertInPlace(const Invocation& invocation, const std::string& file) {
   bool opened = false;
   try {
     const auto input = DataInputFile::Create(ioPath(file));
     opened = true;
     const std::string charset = ChosenCharset(*input, invocation.from);
-    if (invocation.from.empty() && charset == CharsetEncoding::UTF8) {
+    if (invocation.from.empty() && charset == CharsetEncoding::UTF8 && !RewritesUtf8(invocation, *input)) {
       CharsetEncoding::Utf8FromCharset(*input, *DataOutputFile::Open(ioPath("/dev/null")), charset);
       return true;
     }
     ReportIgnoredBytes(file,
-                      ConvertReplacing(*input, file, Resolved(file), charset, invocation.mark.value_or(true), input->Permissions()));
+                      ConvertReplacing(*input, file, Resolved(file), charset, WritesMark(invocation), input->Permissions()));
     return true;
   } catch (const std::exception& failure) {
     ReportConversionFailure(file, opened ? QuotedName(file) + " was left unchanged" : "", failure);
