@@ -1,5 +1,6 @@
 // charset-recode: the library's operations on the command line.
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "FailureText.h"
 #include "HelpText.h"
 #include "Recode.h"
+#include "StandardOutput.h"
 
 namespace {
 
@@ -37,12 +39,9 @@ int Run(const charset_recode::Invocation& invocation) {
   return Fallback();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int RunChecked(int argc, char** argv) {
   try {
-    const auto invocation = charset_recode::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    return Run(invocation);
+    return Run(charset_recode::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
   } catch (const charset_recode::UsageError& usage) {
     std::cerr << "charset-recode: " << usage.what() << '\n';
     return kUsageError;
@@ -52,4 +51,16 @@ int main(int argc, char** argv) {
     std::cerr << "charset-recode: unexpected failure\n";
   }
   return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  charset_recode::CheckedStandardOutput output;
+  int status = RunChecked(argc, argv);
+  if (const auto failure = output.Close()) {
+    std::cerr << "charset-recode: write error: " << *failure << '\n';
+    status = std::max(status, 1);
+  }
+  return status;
 }
