@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "FailureText.h"
+#include "FolderWalk.h"
 #include "HelpText.h"
 #include "Recode.h"
 #include "StandardOutput.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-int Run(const charset_recode::Invocation& invocation) {
+int RunCommand(const charset_recode::Invocation& invocation) {
   using namespace charset_recode;
   const std::string& command = invocation.command;
   if (command == "version") {
@@ -37,6 +38,17 @@ int Run(const charset_recode::Invocation& invocation) {
   if (command == "codepage")
     return CodePages(invocation);
   return Fallback();
+}
+
+// With -r the command works on the files under each folder operand, found
+// before it starts.
+int Run(charset_recode::Invocation invocation) {
+  if (!invocation.recursive)
+    return RunCommand(invocation);
+  charset_recode::WalkedFiles walked = charset_recode::FilesUnder(invocation.operands, invocation.crossFileSystems);
+  invocation.operands = std::move(walked.files);
+  const int status = invocation.operands.empty() ? 0 : RunCommand(invocation);
+  return std::max(status, walked.failed ? 1 : 0);
 }
 
 int RunChecked(int argc, char** argv) {
