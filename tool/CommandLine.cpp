@@ -152,8 +152,6 @@ void ParseCommand(Invocation& invocation, const std::vector<std::string>& argume
   argv.push_back(nullptr);
   opterr = 0;
   optind = 0; // starts getopt_long afresh
-  bool help = false;
-  bool version = false;
   for (;;) {
     // Without permutation each call reads on from the argument it stopped in.
     const int at = std::max(optind, 1);
@@ -167,20 +165,13 @@ void ParseCommand(Invocation& invocation, const std::vector<std::string>& argume
     if (given == '?' || given == ':')
       Refuse(command, tables, argv[at], optopt, given == ':');
     const OptionSpec* spec = tables.Find(given);
-    if (spec->id == OptionId::Help)
-      help = true;
-    else if (spec->id == OptionId::Version)
-      version = true;
-    else
-      Apply(invocation, spec->id, spec->valueName != nullptr ? optarg : "");
+    Apply(invocation, spec->id, spec->valueName != nullptr ? optarg : "");
+    // As in GNU tools, --help and --version answer at once, whatever follows.
+    if (spec->id == OptionId::Help || spec->id == OptionId::Version)
+      return;
   }
   for (int i = optind; i < argc; ++i)
     invocation.operands.push_back(argv[i]);
-  // --help and --version answer whatever else is given.
-  if (help)
-    Apply(invocation, OptionId::Help, "");
-  else if (version)
-    Apply(invocation, OptionId::Version, "");
 }
 
 // Options that belong to another form of the command.

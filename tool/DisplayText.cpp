@@ -148,8 +148,6 @@ std::string Displayed(const std::string& text) {
       at += length == 0 ? 1 : length;
       continue;
     }
-    if (text[at] == '\\')
-      shown += '\\';
     shown.append(text, at, length);
     at += length;
   }

@@ -19,8 +19,9 @@ std::string QuotedName(const std::string& name);
 std::string Quoted(const std::string& text);
 
 // Text that is no name (a reason, an answer) as a terminal line may show
-// it: a backslash doubled, what a terminal cannot show or would act on as a
-// backslash and three octal digits: "a\012b".
+// it: what a terminal cannot show or would act on as a backslash and three
+// octal digits, "a\012b"; the rest, backslashes too, as it is, so that the
+// names quoted within it stay as QuotedName made them.
 std::string Displayed(const std::string& text);
 
 } // namespace charset_recode
