@@ -62,8 +62,8 @@ std::string ManualPage(const std::string& version) {
                      Section("SYNOPSIS");
   for (const CommandHelp& command : CommandHelps())
     for (const char* usage : command.usages)
-      page += ".B charset-recode " + Roff(command.name) + "\n" + (*usage != '\0' ? Roff(usage) + "\n" : "") + ".br\n";
-  page += ".B charset-recode\n\\-\\-help | \\-\\-version\n" + Section("DESCRIPTION") +
+      page += ".B " + Roff("charset-recode " + std::string(command.name)) + "\n" + (*usage != '\0' ? Roff(usage) + "\n" : "") + ".br\n";
+  page += ".B charset\\-recode\n\\-\\-help | \\-\\-version\n" + Section("DESCRIPTION") +
           "Tells the encoding of text files, from their byte-order mark or their first bytes, and writes them as "
           "UTF-8, one file to another or whole folders in place. When the content says nothing, detection falls "
           "back to the legacy code page of the user's language.\n"
@@ -85,7 +85,7 @@ std::string ManualPage(const std::string& version) {
           "whose legacy code page \\fBdetect\\fR answers when the content of a file says nothing and "
           "\\fBfallback\\fR prints.\n"
           ".TP\n.BR LC_ALL \", \" LC_MESSAGES \", \" LANG\n"
-          "Where LANGUAGE is unset or empty, the first of these that is set names the language, as in "
+          "Where LANGUAGE is unset or empty, the first of these that is not empty names the language, as in "
           "ru_RU.UTF-8. Without any, or with C or POSIX, there is no fallback: \\fBdetect\\fR answers "
           "\"unknown\" for an empty file and \\fBfallback\\fR prints \"unknown\". The conversion of "
           "\\fBto\\-utf8\\fR never depends on them.\n" +
