@@ -26,10 +26,13 @@ std::string Roff(const std::string& text) {
 
 std::string Section(const char* name) { return std::string(".SH ") + name + "\n"; }
 
+// The options of `command`; for a command, without --help and --version,
+// which the tool's own options tell of once.
 std::string Options(const std::string& command) {
   std::string text;
   for (const OptionSpec* option : OptionsOf(command))
-    text += ".TP\n.B " + Roff(FlagsOf(*option)) + "\n" + Roff(option->help) + "\n";
+    if (command == "*" || std::string(option->commands) != "*")
+      text += ".TP\n.B " + Roff(FlagsOf(*option)) + "\n" + Roff(option->help) + "\n";
   return text;
 }
 
@@ -76,9 +79,7 @@ std::string ManualPage(const std::string& version) {
     page += ".SS " + Roff(command.name) + "\n" + Roff(command.summary) + "\n";
     if (*command.description != '\0')
       page += ".PP\n" + Roff(command.description) + "\n";
-    for (const OptionSpec* option : OptionsOf(command.name))
-      if (std::string(option->commands) != "*")
-        page += ".TP\n.B " + Roff(FlagsOf(*option)) + "\n" + Roff(option->help) + "\n";
+    page += Options(command.name);
   }
   page += Section("ENVIRONMENT") +
           ".TP\n.B LANGUAGE\nA colon-separated list of languages; the first is the user's preferred language, "
