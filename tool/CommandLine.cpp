@@ -118,9 +118,8 @@ std::string Listed(const std::vector<std::string>& names) {
                          int refused, bool missingValue) {
   const bool isLong = argument.compare(0, 2, "--") == 0;
   const std::string name = isLong ? argument.substr(0, argument.find('=')) : std::string("-") + static_cast<char>(refused);
-  const OptionSpec* spec = isLong ? nullptr : tables.Find(refused);
-  if (isLong && refused != 0)
-    spec = tables.Find(refused);
+  // optopt: the option at fault, or 0 for a long name that is none.
+  const OptionSpec* spec = refused != 0 ? tables.Find(refused) : nullptr;
   if (missingValue)
     throw UsageError(command + ": " + (spec != nullptr && isLong ? std::string("--") + spec->longName : name) +
                      " needs a value" + SeeHelp(command));
