@@ -68,7 +68,7 @@ set(CPACK_COMPONENT_TOOL_DESCRIPTION "tells text files' encodings and converts t
 charset-recode tells the encoding of each file it is given, from its
 byte-order mark or its content, converts files in any charset to UTF-8,
 through pipes or in place, and looks up the legacy code page of a language.")
-set(CPACK_COMPONENT_TOOL_DEPENDS CharsetRecode)
+set(CPACK_COMPONENT_TOOL_DEPENDS CoreInt TarselIo CharsetRecode)
 
 set(CPACK_DEBIAN_COREINT_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_TARSELIO_PACKAGE_SECTION libs)
