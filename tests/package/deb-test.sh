@@ -11,17 +11,30 @@ here="$(cd "$(dirname "$0")" && pwd)"
 packages=(charset-recode libcharsetrecode-dev libcharsetrecode1 libtarsel.io1 libcoreint1)
 
 skip() { echo "package: skipped: $*"; exit 77; }
+# Known to dpkg in any state but gone (unpacked, configured, config files left).
+present() {
+  local status
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null) || return 1
+  [ -n "$status" ] && [ "$status" != not-installed ]
+}
 [ "$(id -u)" -eq 0 ] || skip "installing packages needs root"
 command -v dpkg >/dev/null || skip "no dpkg on this machine"
 for package in "${packages[@]}"; do
-  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "installed"; then
-    skip "$package is installed already; the test would replace it"
-  fi
+  ! present "$package" || skip "$package is installed already; the test would replace it"
 done
 
 scratch=$(mktemp -d)
+# dpkg, waiting while another one holds its lock (apt on the same machine).
+dpkg_locked() {
+  for _ in $(seq 120); do
+    dpkg "$@" >"$scratch/dpkg.log" 2>&1 && return 0
+    grep -q 'dpkg frontend lock\|dpkg status database is locked' "$scratch/dpkg.log" || return 1
+    sleep 1
+  done
+  return 1
+}
 cleanup() {
-  dpkg --purge "${packages[@]}" >/dev/null 2>&1 || true
+  dpkg_locked --purge "${packages[@]}" || cat "$scratch/dpkg.log"
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -39,7 +52,7 @@ packaged=$(for deb in "$scratch"/packages/*.deb; do dpkg-deb --fsys-tarfile "$de
 missing=$(comm -23 <(grep -v '^/usr/share/doc/' <<<"$installed") <(echo "$packaged"))
 [ -z "$missing" ] || fail "installed but in no package: $missing"
 
-dpkg -i "$scratch"/packages/*.deb >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg -i"; }
+dpkg_locked -i "$scratch"/packages/*.deb || { cat "$scratch/dpkg.log"; fail "dpkg -i"; }
 
 # Dependencies come from dpkg-shlibdeps, and each other's exact version.
 depends=$(dpkg-query -W -f='${Depends}' libcharsetrecode1)
@@ -83,8 +96,8 @@ c++ -std=c++17 -o "$scratch/with-pkg-config" "$here/consumer/host.cpp" $flags
 mkdir "$scratch/files-pkg-config"
 "$scratch/with-pkg-config" "$scratch/files-pkg-config"
 
-dpkg --purge "${packages[@]}" >/dev/null
+dpkg_locked --purge "${packages[@]}" || { cat "$scratch/dpkg.log"; fail "dpkg --purge"; }
 for package in "${packages[@]}"; do
-  ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q installed || fail "$package stayed installed"
+  ! present "$package" || fail "$package stayed on the machine"
 done
 echo "package: built, installed, run, built against with find_package and pkg-config, removed"
