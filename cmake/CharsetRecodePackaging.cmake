@@ -31,12 +31,14 @@ endforeach()
 # A shlibs file and the ldconfig trigger for each library package.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-# dpkg runs ldconfig once, by trigger, after the packages are unpacked; the
-# maintainer scripts CPack would write to run it themselves are not wanted.
+# dpkg runs ldconfig once, by trigger, after the packages are unpacked. The
+# maintainer scripts that CPack would write to run it themselves are replaced
+# by empty ones, which are taken out once the packages are made.
 foreach(component IN ITEMS COREINT TARSELIO CHARSETRECODE)
   set(CPACK_DEBIAN_${component}_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/triggers
     ${PROJECT_SOURCE_DIR}/packaging/debian/postinst ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
 endforeach()
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CharsetRecodeDebianRepack.cmake)
 # Manual pages and changelogs compressed, as Debian ships them.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CharsetRecodeDebianCompress.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CharsetRecodeCPackOptions.cmake)
@@ -81,10 +83,15 @@ set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
 # LICENSE in its doc folder instead.
 option(CHARSETRECODE_DEBIAN_DOCS
   "Install a copyright file and a changelog in share/doc/PACKAGE for each Debian package" OFF)
+foreach(component package IN ZIP_LISTS CHARSETRECODE_PACKAGE_COMPONENTS CHARSETRECODE_PACKAGE_NAMES)
+  string(TOUPPER ${component} upper)
+  set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${package})
+endforeach()
 if(CHARSETRECODE_DEBIAN_DOCS)
   file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_lines)
-  # The title and the copyright line are the copyright file's own fields.
-  list(SUBLIST license_lines 3 -1 license_lines)
+  # The title and the copyright line, the first four lines with their blanks,
+  # are the copyright file's own fields.
+  list(SUBLIST license_lines 4 -1 license_lines)
   set(CHARSETRECODE_LICENSE_TEXT "")
   foreach(line IN LISTS license_lines)
     if(line STREQUAL "")
@@ -96,16 +103,10 @@ if(CHARSETRECODE_DEBIAN_DOCS)
   string(REGEX REPLACE "\n$" "" CHARSETRECODE_LICENSE_TEXT "${CHARSETRECODE_LICENSE_TEXT}")
   configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright @ONLY)
   foreach(component package IN ZIP_LISTS CHARSETRECODE_PACKAGE_COMPONENTS CHARSETRECODE_PACKAGE_NAMES)
-    string(TOUPPER ${component} upper)
-    set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${package})
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
       DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
   endforeach()
 else()
-  foreach(component package IN ZIP_LISTS CHARSETRECODE_PACKAGE_COMPONENTS CHARSETRECODE_PACKAGE_NAMES)
-    string(TOUPPER ${component} upper)
-    set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${package})
-  endforeach()
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Development)
 endif()
 

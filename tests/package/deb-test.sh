@@ -65,6 +65,10 @@ for binary in /usr/bin/charset-recode "$libdir"/libCharsetRecode.so.1 "$libdir"/
   [ -f "$binary" ] || fail "$binary is not installed"
   ! readelf -d "$binary" | grep -E 'RPATH|RUNPATH' || fail "$binary carries a search path"
 done
+# dpkg's trigger brought the dynamic linker's cache up to date.
+for library in libCharsetRecode.so.1 libTarsel.io.so.1 libCoreInt.so.1; do
+  ldconfig -p | grep -q "^[[:space:]]*$library " || fail "$library is not in the dynamic linker's cache"
+done
 loaded=$(ldd /usr/bin/charset-recode | sed -n 's/.*libCharsetRecode\.so\.1 => \([^ ]*\).*/\1/p')
 [ "$(readlink -f "$loaded")" = "$(readlink -f "$libdir/libCharsetRecode.so.1")" ] ||
   fail "the installed tool loads '$loaded', not the installed library"
