@@ -76,6 +76,9 @@ loaded=$(ldd /usr/bin/charset-recode | sed -n 's/.*libCharsetRecode\.so\.1 => \(
   fail "the installed tool does not detect a KOI8-R file"
 [ "$(/usr/bin/charset-recode codepage -b ru-RU)" = 1251 ] || fail "the installed tool's codepage"
 zgrep -q '^\.SH NAME' /usr/share/man/man1/charset-recode.1.gz || fail "the manual page is not installed"
+# tool/ installs into the tool's package by default, later files too.
+dpkg -L charset-recode | grep -qx /usr/share/bash-completion/completions/charset-recode ||
+  fail "the bash completion is not in the tool's package"
 for package in "${packages[@]}"; do
   grep -q '^License: Expat' "/usr/share/doc/$package/copyright" || fail "$package has no copyright file"
   zgrep -q '^charsetrecode (1.0.0)' "/usr/share/doc/$package/changelog.gz" || fail "$package has no changelog"
