@@ -18,6 +18,7 @@ using Tarsel::Core::InvalidUtf16Sequence;
 using Tarsel::Core::detail::ByteOrder;
 using Tarsel::Core::detail::DecoderFor;
 using Tarsel::Core::detail::kDecoderSlack;
+using Tarsel::Core::detail::NameOf;
 using Tarsel::Core::detail::RunnableVectorUnits;
 using Tarsel::Core::detail::VectorUnit;
 using testing_support::Hex;
@@ -59,22 +60,12 @@ Decoded Decode(VectorUnit unit, ByteOrder order, const std::vector<std::uint16_t
   return decoded;
 }
 
-std::string Name(VectorUnit unit) {
-  switch (unit) {
-  case VectorUnit::None: return "scalar";
-  case VectorUnit::Sse2: return "SSE2";
-  case VectorUnit::Ssse3: return "SSSE3";
-  case VectorUnit::Avx2: return "AVX2";
-  }
-  return "?";
-}
-
 void ExpectEveryPathAgrees(const std::vector<std::uint16_t>& units, const std::string& what) {
   for (const ByteOrder order : {ByteOrder::LittleEndian, ByteOrder::BigEndian}) {
     const Decoded expected = Decode(VectorUnit::None, order, units);
     for (const VectorUnit unit : RunnableVectorUnits()) {
       const Decoded decoded = Decode(unit, order, units);
-      EXPECT_TRUE(decoded == expected) << Name(unit) << (order == ByteOrder::BigEndian ? " big-endian" : "") << ", "
+      EXPECT_TRUE(decoded == expected) << NameOf(unit) << (order == ByteOrder::BigEndian ? " big-endian" : "") << ", "
                                        << what << ": " << Hex(decoded.bytes) << " against " << Hex(expected.bytes);
     }
   }

@@ -1,0 +1,112 @@
+// Making a charset's table through iconv, and proving it.
+
+#include "CharsetTable.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace Tarsel::Core::detail {
+
+namespace {
+
+// Uncovered: invalid, or more UTF-8 than a table entry holds.
+enum class Outcome { Character, Uncovered, Incomplete, Unusable };
+
+// Converts `length` bytes alone from the initial state into `utf8` (room for
+// four bytes) and brings the converter back to it. A Character is taken
+// whole, gives one to four bytes at once and leaves nothing held back.
+Outcome ConvertAlone(iconv_t converter, const char* bytes, std::size_t length, char (&utf8)[4],
+                     unsigned char& produced) {
+  char* from = const_cast<char*>(bytes);
+  std::size_t left = length;
+  char* to = utf8;
+  std::size_t room = sizeof utf8;
+  const std::size_t result = ::iconv(converter, &from, &left, &to, &room);
+  const int error = errno;
+  // Back to the initial state, and whatever a converter held back shows.
+  char held[16];
+  char* drain = held;
+  std::size_t drainRoom = sizeof held;
+  const bool heldBack = ::iconv(converter, nullptr, nullptr, &drain, &drainRoom) == static_cast<std::size_t>(-1) ||
+                        drainRoom != sizeof held;
+  produced = static_cast<unsigned char>(sizeof utf8 - room);
+  if (heldBack)
+    return Outcome::Unusable;
+  if (result == static_cast<std::size_t>(-1))
+    return error == EINVAL ? Outcome::Incomplete : error == EILSEQ || error == E2BIG ? Outcome::Uncovered : Outcome::Unusable;
+  return left == 0 && produced != 0 ? Outcome::Character : Outcome::Unusable;
+}
+
+// iconv given every sequence the row covers at once must give the row's
+// UTF-8 in the same order: the proof that the table repeats iconv.
+bool Confirmed(iconv_t converter, const TableRow& row, int lead) {
+  std::string in;
+  std::string expected;
+  for (int value = 0; value < 256; ++value) {
+    if (row.length[value] == 0 || (lead < 0 && row.length[value] == CharsetTable::kLead))
+      continue;
+    if (lead >= 0)
+      in += static_cast<char>(lead);
+    in += static_cast<char>(value);
+    expected.append(row.utf8[value], row.length[value]);
+  }
+  std::string out(expected.size() + 16, '\0');
+  char* from = in.data();
+  std::size_t left = in.size();
+  char* to = out.data();
+  std::size_t room = out.size();
+  const std::size_t result = ::iconv(converter, &from, &left, &to, &room);
+  const bool same = result != static_cast<std::size_t>(-1) && left == 0 &&
+                    std::string(out.data(), static_cast<std::size_t>(to - out.data())) == expected;
+  ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  return same;
+}
+
+} // namespace
+
+std::unique_ptr<CharsetTable> CharsetTable::Probe(iconv_t converter) {
+  auto table = std::make_unique<CharsetTable>();
+  TableRow& singles = table->singles_;
+  bool anyAlone = false;
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    unsigned char produced = 0;
+    switch (ConvertAlone(converter, &byte, 1, singles.utf8[value], produced)) {
+    case Outcome::Character:
+      singles.length[value] = produced;
+      anyAlone = true;
+      break;
+    case Outcome::Uncovered:
+      singles.length[value] = 0;
+      break;
+    case Outcome::Incomplete:
+      singles.length[value] = kLead;
+      break;
+    case Outcome::Unusable:
+      return nullptr;
+    }
+  }
+  if (!anyAlone || !Confirmed(converter, singles, -1))
+    return nullptr;
+  table->keepsAscii_ = true;
+  for (int value = 0; value < 0x80; ++value)
+    if (singles.length[value] != 1 || singles.utf8[value][0] != static_cast<char>(value))
+      table->keepsAscii_ = false;
+  return table;
+}
+
+std::unique_ptr<TableRow> CharsetTable::MakeRow(unsigned char lead, iconv_t converter) {
+  auto row = std::make_unique<TableRow>();
+  for (int value = 0; value < 256; ++value) {
+    const char pair[2] = {static_cast<char>(lead), static_cast<char>(value)};
+    unsigned char produced = 0;
+    const Outcome outcome = ConvertAlone(converter, pair, 2, row->utf8[value], produced);
+    row->length[value] = outcome == Outcome::Character ? produced : 0;
+  }
+  if (!Confirmed(converter, *row, lead))
+    std::memset(row->length, 0, sizeof row->length);
+  return row;
+}
+
+} // namespace Tarsel::Core::detail

@@ -1,0 +1,99 @@
+// The table path: ASCII copied sixteen bytes at a time where the charset
+// keeps it as it is, every other byte or pair looked up, and what the table
+// lacks converted by iconv one sequence at a time.
+
+#include "CharsetTablePath.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace Tarsel::Core::detail {
+
+namespace {
+
+// Longer than any sequence of a charset iconv knows.
+constexpr std::size_t kLongestSequence = 16;
+// Room kept for one step: an entry, a sequence through iconv, a run of ASCII.
+constexpr std::size_t kStepRoom = 64;
+
+bool SixteenAscii(const unsigned char* bytes) {
+  std::uint64_t words[2];
+  std::memcpy(words, bytes, sizeof words);
+  return ((words[0] | words[1]) & 0x8080808080808080u) == 0;
+}
+
+} // namespace
+
+TableStop ConvertByTable(CharsetTable& table, iconv_t converter, const unsigned char* bytes, std::size_t at,
+                         std::size_t size, char* out, std::size_t room,
+                         const std::function<void(const char*, std::size_t)>& write) {
+  const TableRow& singles = table.Singles();
+  const bool asciiAsItIs = table.KeepsAscii();
+  char* to = out;
+  char* const limit = out + room;
+  const auto stop = [&](std::size_t where, bool iconvFromHere) {
+    write(out, static_cast<std::size_t>(to - out));
+    return TableStop{where, iconvFromHere};
+  };
+  while (at < size) {
+    if (static_cast<std::size_t>(limit - to) < kStepRoom) {
+      write(out, static_cast<std::size_t>(to - out));
+      to = out;
+    }
+    if (asciiAsItIs) {
+      char* const end = limit - kStepRoom;
+      while (at + 16 <= size && to + 16 <= end && SixteenAscii(bytes + at)) {
+        std::memcpy(to, bytes + at, 16);
+        to += 16;
+        at += 16;
+      }
+      if (at == size)
+        break;
+    }
+    const unsigned char byte = bytes[at];
+    const unsigned length = singles.length[byte];
+    if (length != 0 && length != CharsetTable::kLead) {
+      std::memcpy(to, singles.utf8[byte], sizeof singles.utf8[byte]);
+      to += length;
+      ++at;
+      continue;
+    }
+    if (length == CharsetTable::kLead && at + 1 < size) {
+      const TableRow& row = table.RowOf(byte, converter);
+      const unsigned char trail = bytes[at + 1];
+      if (const unsigned pairLength = row.length[trail]) {
+        std::memcpy(to, row.utf8[trail], sizeof row.utf8[trail]);
+        to += pairLength;
+        at += 2;
+        continue;
+      }
+    }
+    // One sequence through iconv: the shortest run of bytes it takes whole.
+    for (std::size_t n = 1;; ++n) {
+      if (n > size - at)
+        return stop(at, false);
+      if (n > kLongestSequence)
+        return stop(at, true);
+      char* from = reinterpret_cast<char*>(const_cast<unsigned char*>(bytes + at));
+      std::size_t left = n;
+      char* next = to;
+      std::size_t nextRoom = static_cast<std::size_t>(limit - to);
+      const std::size_t result = ::iconv(converter, &from, &left, &next, &nextRoom);
+      const int error = errno;
+      const std::size_t taken = n - left;
+      if (taken != 0 || result != static_cast<std::size_t>(-1)) {
+        if (next == to)
+          return stop(at + taken, true); // bytes gone, nothing out: iconv's state is no longer the initial one
+        to = next;
+        at += taken;
+        break;
+      }
+      if (error != EINVAL)
+        return stop(at, error != EILSEQ); // refused: iconv reports it from here
+    }
+  }
+  return stop(at, false);
+}
+
+} // namespace Tarsel::Core::detail
