@@ -145,6 +145,7 @@ std::uint64_t Convert(detail::CachedConverter& cached, DataInputFile& input, Dat
   std::uint64_t position = 0; // of in[0] in the input
   std::size_t carry = 0;
   bool iconvOnly = !utf8 && table == nullptr;
+  cached.resettable = !iconvOnly;
   for (;;) {
     const std::uint64_t delivered = input.Read(in.get() + carry, kChunk);
     const std::size_t size = carry + static_cast<std::size_t>(delivered);
@@ -161,6 +162,7 @@ std::uint64_t Convert(detail::CachedConverter& cached, DataInputFile& input, Dat
       const detail::TableStop stop = detail::ConvertByTable(*table, convert, bytes, 0, size, converted.get(), kConverted, write);
       start = stop.at;
       iconvOnly = stop.iconvFromHere;
+      cached.resettable = !iconvOnly;
     }
 
     char* from = in.get() + start;

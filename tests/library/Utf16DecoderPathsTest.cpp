@@ -133,6 +133,28 @@ TEST(Utf16DecoderPaths, AgreeOnEachKindOfBlock) {
     ExpectEveryPathAgrees(c.units, c.what);
 }
 
+TEST(Utf16DecoderPaths, GiveEachKindOfBlocksUtf8) {
+  // Known bytes, not only agreement: on a machine with no vector path the
+  // scalar one stands alone. Runs of four and more, which it takes a word
+  // at a time where they are ASCII.
+  struct Case {
+    std::vector<std::uint16_t> units;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {{0x4E00, 0x4E00, 0x4E00, 0x4E00}, "\xE4\xB8\x80\xE4\xB8\x80\xE4\xB8\x80\xE4\xB8\x80"},
+      {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}, "abcdefghi"},
+      {{'a', 'b', 'c', 0x100, 'd', 'e', 'f', 'g'}, "abc\xC4\x80" "defg"},
+      {{0x0416, 0x0416, 0x0416, 0x0416, 0x0416, 0x0416, 0x0416, 0x0416}, "\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96"},
+      {{0x7F00, 'a', 'a', 'a', 'a', 0xD83D, 0xDE00}, "\xE7\xBC\x80" "aaaa\xF0\x9F\x98\x80"},
+  };
+  for (const ByteOrder order : {ByteOrder::LittleEndian, ByteOrder::BigEndian})
+    for (const VectorUnit unit : RunnableVectorUnits())
+      for (const Case& c : cases)
+        EXPECT_EQ(Hex(Decode(unit, order, c.units).bytes), Hex(c.utf8))
+            << NameOf(unit) << (order == ByteOrder::BigEndian ? " big-endian" : "");
+}
+
 TEST(Utf16DecoderPaths, AgreeOnLongRandomText) {
   std::mt19937 random(20261222);
   // Text of one or two kinds, then of all of them: blocks of one kind and

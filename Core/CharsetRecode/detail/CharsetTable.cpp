@@ -15,7 +15,7 @@ enum class Outcome { Character, Uncovered, Incomplete, Unusable };
 
 // Converts `length` bytes alone from the initial state into `utf8` (room for
 // four bytes) and brings the converter back to it. A Character is taken
-// whole, gives one to four bytes at once and leaves nothing held back.
+// whole, gives one character at once and leaves nothing held back.
 Outcome ConvertAlone(iconv_t converter, const char* bytes, std::size_t length, char (&utf8)[4],
                      unsigned char& produced) {
   char* from = const_cast<char*>(bytes);
@@ -35,7 +35,10 @@ Outcome ConvertAlone(iconv_t converter, const char* bytes, std::size_t length, c
     return Outcome::Unusable;
   if (result == static_cast<std::size_t>(-1))
     return error == EINVAL ? Outcome::Incomplete : error == EILSEQ || error == E2BIG ? Outcome::Uncovered : Outcome::Unusable;
-  return left == 0 && produced != 0 ? Outcome::Character : Outcome::Unusable;
+  if (left != 0 || produced == 0)
+    return Outcome::Unusable;
+  // Two characters from one sequence: iconv's to convert.
+  return kEntryLengths.of[static_cast<unsigned char>(utf8[0])] == produced ? Outcome::Character : Outcome::Uncovered;
 }
 
 // iconv given every sequence the row covers at once must give the row's
@@ -44,12 +47,13 @@ bool Confirmed(iconv_t converter, const TableRow& row, int lead) {
   std::string in;
   std::string expected;
   for (int value = 0; value < 256; ++value) {
-    if (row.length[value] == 0 || (lead < 0 && row.length[value] == CharsetTable::kLead))
+    const unsigned length = kEntryLengths.of[static_cast<unsigned char>(row.utf8[value][0])];
+    if (length == 0)
       continue;
     if (lead >= 0)
       in += static_cast<char>(lead);
     in += static_cast<char>(value);
-    expected.append(row.utf8[value], row.length[value]);
+    expected.append(row.utf8[value], length);
   }
   std::string out(expected.size() + 16, '\0');
   char* from = in.data();
@@ -74,14 +78,13 @@ std::unique_ptr<CharsetTable> CharsetTable::Probe(iconv_t converter) {
     unsigned char produced = 0;
     switch (ConvertAlone(converter, &byte, 1, singles.utf8[value], produced)) {
     case Outcome::Character:
-      singles.length[value] = produced;
       anyAlone = true;
       break;
     case Outcome::Uncovered:
-      singles.length[value] = 0;
+      singles.utf8[value][0] = static_cast<char>(kUncovered);
       break;
     case Outcome::Incomplete:
-      singles.length[value] = kLead;
+      singles.utf8[value][0] = static_cast<char>(kLead);
       break;
     case Outcome::Unusable:
       return nullptr;
@@ -91,7 +94,7 @@ std::unique_ptr<CharsetTable> CharsetTable::Probe(iconv_t converter) {
     return nullptr;
   table->keepsAscii_ = true;
   for (int value = 0; value < 0x80; ++value)
-    if (singles.length[value] != 1 || singles.utf8[value][0] != static_cast<char>(value))
+    if (singles.utf8[value][0] != static_cast<char>(value))
       table->keepsAscii_ = false;
   return table;
 }
@@ -101,11 +104,12 @@ std::unique_ptr<TableRow> CharsetTable::MakeRow(unsigned char lead, iconv_t conv
   for (int value = 0; value < 256; ++value) {
     const char pair[2] = {static_cast<char>(lead), static_cast<char>(value)};
     unsigned char produced = 0;
-    const Outcome outcome = ConvertAlone(converter, pair, 2, row->utf8[value], produced);
-    row->length[value] = outcome == Outcome::Character ? produced : 0;
+    if (ConvertAlone(converter, pair, 2, row->utf8[value], produced) != Outcome::Character)
+      row->utf8[value][0] = static_cast<char>(kUncovered);
   }
   if (!Confirmed(converter, *row, lead))
-    std::memset(row->length, 0, sizeof row->length);
+    for (auto& entry : row->utf8)
+      entry[0] = static_cast<char>(kUncovered);
   return row;
 }
 

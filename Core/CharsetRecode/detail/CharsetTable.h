@@ -8,11 +8,27 @@
 namespace Tarsel::Core::detail {
 
 // The UTF-8 of each byte after one lead (or of each byte alone, for the
-// table's first row); length 0: the table does not cover it, iconv does.
+// table's first row): one character, whose first byte tells its length.
+// A first byte no UTF-8 has marks the rest: kUncovered, which iconv
+// converts, and in the first row kLead, a byte that leads a longer one.
 struct TableRow {
   char utf8[256][4];
-  unsigned char length[256];
 };
+
+inline constexpr unsigned char kUncovered = 0xFF;
+inline constexpr unsigned char kLead = 0xFE;
+
+// The length of a table entry from its first byte; 0 for the two marks.
+struct EntryLengths {
+  unsigned char of[256];
+};
+constexpr EntryLengths MakeEntryLengths() {
+  EntryLengths lengths{};
+  for (int first = 0; first < 256; ++first)
+    lengths.of[first] = first < 0x80 ? 1 : first < 0xC0 ? 0 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : first < 0xF8 ? 4 : 0;
+  return lengths;
+}
+inline constexpr EntryLengths kEntryLengths = MakeEntryLengths();
 
 // A charset's text by table: each byte that stands alone for a character,
 // and each two-byte sequence, with its UTF-8 as iconv gives it. Made
@@ -22,9 +38,6 @@ struct TableRow {
 // not cover (invalid bytes, longer sequences) is left to iconv itself.
 class CharsetTable {
 public:
-  // In the first row, the length of a byte that leads a longer sequence.
-  static constexpr unsigned char kLead = 0xFF;
-
   // The table of the charset that `converter` converts from, or none when
   // the charset is not one for a table: a byte alone that gives nothing at
   // once (a shift, a letter held back to compose), a converter that holds
@@ -45,6 +58,9 @@ public:
       rows_[lead] = MakeRow(lead, converter);
     return *rows_[lead];
   }
+
+  // The row of a lead byte if it is made already, else none.
+  const TableRow* MadeRow(unsigned char lead) const { return rows_[lead].get(); }
 
 private:
   static std::unique_ptr<TableRow> MakeRow(unsigned char lead, iconv_t converter);

@@ -41,31 +41,30 @@ TableStop ConvertByTable(CharsetTable& table, iconv_t converter, const unsigned 
       write(out, static_cast<std::size_t>(to - out));
       to = out;
     }
-    if (asciiAsItIs) {
+    // A run of ASCII; a shorter one goes byte by byte below, where a branch
+    // on each byte's kind would be mispredicted at every word's end.
+    if (asciiAsItIs && at + 16 <= size && SixteenAscii(bytes + at)) {
       char* const end = limit - kStepRoom;
-      while (at + 16 <= size && to + 16 <= end && SixteenAscii(bytes + at)) {
+      do {
         std::memcpy(to, bytes + at, 16);
         to += 16;
         at += 16;
-      }
-      if (at == size)
-        break;
-    }
-    const unsigned char byte = bytes[at];
-    const unsigned length = singles.length[byte];
-    if (length != 0 && length != CharsetTable::kLead) {
-      std::memcpy(to, singles.utf8[byte], sizeof singles.utf8[byte]);
-      to += length;
-      ++at;
+      } while (at + 16 <= size && to + 16 <= end && SixteenAscii(bytes + at));
       continue;
     }
-    if (length == CharsetTable::kLead && at + 1 < size) {
-      const TableRow& row = table.RowOf(byte, converter);
-      const unsigned char trail = bytes[at + 1];
-      if (const unsigned pairLength = row.length[trail]) {
-        std::memcpy(to, row.utf8[trail], sizeof row.utf8[trail]);
-        to += pairLength;
-        at += 2;
+    const unsigned char byte = bytes[at];
+    // A byte alone or a pair, told apart without a branch: the entry is the
+    // byte's own, or the pair's in the lead's row.
+    const bool lead = static_cast<unsigned char>(singles.utf8[byte][0]) == kLead;
+    if (lead && at + 1 < size && table.MadeRow(byte) == nullptr)
+      table.RowOf(byte, converter);
+    const TableRow* const row = !lead ? &singles : at + 1 < size ? table.MadeRow(byte) : nullptr;
+    if (row != nullptr) {
+      const char* const entry = row->utf8[lead ? bytes[at + 1] : byte];
+      if (const unsigned length = kEntryLengths.of[static_cast<unsigned char>(entry[0])]) {
+        std::memcpy(to, entry, 4);
+        to += length;
+        at += 1 + lead;
         continue;
       }
     }

@@ -37,6 +37,8 @@ ConverterLease::ConverterLease(const std::string& charset, Open open) : charset_
   if (found != cache.end()) {
     held_ = std::move(found->second);
     cache.erase(found);
+    if (!held_->resettable)
+      held_->converter = open(charset);
     return;
   }
   held_ = std::make_unique<CachedConverter>();

@@ -13,6 +13,11 @@ struct CachedConverter {
   Converter converter;
   std::unique_ptr<CharsetTable> table;
   bool probed = false;
+  // Resetting the converter brings back all of its initial state: true
+  // only where a path proved the charset stateless (its table, or UTF-8).
+  // glibc's UTF-16 and UTF-32 converters, for one, keep the byte order of
+  // the last mark they saw through a reset.
+  bool resettable = false;
 
   CharsetTable* Table() {
     if (!probed) {
@@ -28,6 +33,8 @@ struct CachedConverter {
 // converted from, so that many files pay for opening glibc's converter
 // modules and for the probe once; a lease takes one out of the thread's
 // cache, or opens it, and puts it back, in its initial state, at the end.
+// A converter that a reset may not bring back to it is replaced by a fresh
+// one, opened before the old one is closed, so that glibc keeps the module.
 class ConverterLease {
 public:
   using Open = Converter (*)(const std::string& charset);

@@ -7,9 +7,11 @@
 
 namespace Tarsel::Core::detail {
 
-// Whether `size` bytes are well-formed UTF-8 as glibc's iconv takes it:
+// Whether `size` bytes are well-formed UTF-8 as Unicode defines it:
 // shortest forms only, no surrogates, nothing above U+10FFFF, every
-// sequence whole. A vector path finds the same as the scalar one.
+// sequence whole. glibc's iconv takes all of it unchanged, and a little
+// more (forms up to 0x7FFFFFFF), which the conversion leaves to iconv. A
+// vector path finds the same as the scalar one.
 using Utf8Check = bool (*)(const unsigned char* bytes, std::size_t size);
 
 // The units this build has a UTF-8 check for and this processor can run,
