@@ -92,6 +92,12 @@ std::unique_ptr<CharsetTable> CharsetTable::Probe(iconv_t converter) {
   }
   if (!anyAlone || !Confirmed(converter, singles, -1))
     return nullptr;
+  for (auto& entry : table->unmade_.utf8)
+    entry[0] = static_cast<char>(kUncovered);
+  for (int value = 0; value < 256; ++value) {
+    table->leads_[value] = static_cast<unsigned char>(singles.utf8[value][0]) == kLead;
+    table->entryRows_[value] = table->leads_[value] ? &table->unmade_ : &table->singles_;
+  }
   table->keepsAscii_ = true;
   for (int value = 0; value < 0x80; ++value)
     if (singles.utf8[value][0] != static_cast<char>(value))

@@ -54,20 +54,30 @@ public:
   // must be in its initial state and is left in it. A row that iconv does
   // not confirm covers nothing.
   const TableRow& RowOf(unsigned char lead, iconv_t converter) {
-    if (!rows_[lead])
+    if (!rows_[lead]) {
       rows_[lead] = MakeRow(lead, converter);
+      entryRows_[lead] = rows_[lead].get();
+    }
     return *rows_[lead];
   }
 
-  // The row of a lead byte if it is made already, else none.
-  const TableRow* MadeRow(unsigned char lead) const { return rows_[lead].get(); }
+  // For each byte, the row its entry is in: the first row for a byte alone,
+  // the lead's row for a lead (whose entry is that of the byte after it),
+  // or, while that row is not made, one that covers nothing.
+  const TableRow* EntryRow(unsigned char byte) const { return entryRows_[byte]; }
+  // 1 for a lead byte, else 0: how many bytes after it the entry's index is.
+  unsigned LeadsBy(unsigned char byte) const { return leads_[byte]; }
+  bool IsRowMade(unsigned char lead) const { return rows_[lead] != nullptr; }
 
 private:
   static std::unique_ptr<TableRow> MakeRow(unsigned char lead, iconv_t converter);
 
   TableRow singles_;
+  TableRow unmade_;
   bool keepsAscii_ = false;
   std::array<std::unique_ptr<TableRow>, 256> rows_;
+  std::array<const TableRow*, 256> entryRows_{};
+  unsigned char leads_[256] = {};
 };
 
 } // namespace Tarsel::Core::detail

@@ -52,21 +52,27 @@ TableStop ConvertByTable(CharsetTable& table, iconv_t converter, const unsigned 
       } while (at + 16 <= size && to + 16 <= end && SixteenAscii(bytes + at));
       continue;
     }
-    const unsigned char byte = bytes[at];
     // A byte alone or a pair, told apart without a branch: the entry is the
-    // byte's own, or the pair's in the lead's row.
-    const bool lead = static_cast<unsigned char>(singles.utf8[byte][0]) == kLead;
-    if (lead && at + 1 < size && table.MadeRow(byte) == nullptr)
-      table.RowOf(byte, converter);
-    const TableRow* const row = !lead ? &singles : at + 1 < size ? table.MadeRow(byte) : nullptr;
-    if (row != nullptr) {
-      const char* const entry = row->utf8[lead ? bytes[at + 1] : byte];
+    // byte's own in the first row, or the next byte's in the lead's row.
+    const unsigned char byte = bytes[at];
+    if (at + 1 < size) {
+      const unsigned lead = table.LeadsBy(byte);
+      const char* const entry = table.EntryRow(byte)->utf8[bytes[at + lead]];
       if (const unsigned length = kEntryLengths.of[static_cast<unsigned char>(entry[0])]) {
         std::memcpy(to, entry, 4);
         to += length;
         at += 1 + lead;
         continue;
       }
+      if (lead != 0 && !table.IsRowMade(byte)) {
+        table.RowOf(byte, converter);
+        continue;
+      }
+    } else if (const unsigned length = kEntryLengths.of[static_cast<unsigned char>(singles.utf8[byte][0])]) {
+      std::memcpy(to, singles.utf8[byte], 4);
+      to += length;
+      ++at;
+      continue;
     }
     // One sequence through iconv: the shortest run of bytes it takes whole.
     for (std::size_t n = 1;; ++n) {
