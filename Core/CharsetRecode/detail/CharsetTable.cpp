@@ -96,6 +96,8 @@ std::unique_ptr<CharsetTable> CharsetTable::Probe(iconv_t converter) {
     entry[0] = static_cast<char>(kUncovered);
   for (int value = 0; value < 256; ++value) {
     table->leads_[value] = static_cast<unsigned char>(singles.utf8[value][0]) == kLead;
+    table->hasLeads_ = table->hasLeads_ || table->leads_[value] != 0;
+    table->singleLengths_[value] = kEntryLengths.of[static_cast<unsigned char>(singles.utf8[value][0])];
     table->entryRows_[value] = table->leads_[value] ? &table->unmade_ : &table->singles_;
   }
   table->keepsAscii_ = true;

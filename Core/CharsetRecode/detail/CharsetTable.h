@@ -68,6 +68,11 @@ public:
   // 1 for a lead byte, else 0: how many bytes after it the entry's index is.
   unsigned LeadsBy(unsigned char byte) const { return leads_[byte]; }
   bool IsRowMade(unsigned char lead) const { return rows_[lead] != nullptr; }
+  // The length of each byte's entry in the first row, 0 for a mark: the
+  // single-byte path reads it apart from the entry, and does not wait for it.
+  const unsigned char* SingleLengths() const { return singleLengths_; }
+  // Some byte leads a longer sequence: the charset is not single-byte.
+  bool HasLeads() const { return hasLeads_; }
 
 private:
   static std::unique_ptr<TableRow> MakeRow(unsigned char lead, iconv_t converter);
@@ -75,9 +80,11 @@ private:
   TableRow singles_;
   TableRow unmade_;
   bool keepsAscii_ = false;
+  bool hasLeads_ = false;
   std::array<std::unique_ptr<TableRow>, 256> rows_;
   std::array<const TableRow*, 256> entryRows_{};
   unsigned char leads_[256] = {};
+  unsigned char singleLengths_[256] = {};
 };
 
 } // namespace Tarsel::Core::detail

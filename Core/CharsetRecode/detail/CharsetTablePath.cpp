@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 namespace Tarsel::Core::detail {
@@ -23,13 +24,72 @@ bool SixteenAscii(const unsigned char* bytes) {
   return ((words[0] | words[1]) & 0x8080808080808080u) == 0;
 }
 
+// A single-byte charset: each byte its entry, as many as the room holds
+// without a test; the next byte does not wait for this one's entry, as it
+// must after a byte that may lead a pair. False at a byte the table lacks.
+bool SingleBytes(const CharsetTable& table, const unsigned char* bytes, std::size_t& at, std::size_t size, char*& to,
+                 const char* limit) {
+  const TableRow& singles = table.Singles();
+  const unsigned char* const lengths = table.SingleLengths();
+  const std::size_t end =
+      at + std::min(size - at, std::max<std::size_t>(1, static_cast<std::size_t>(limit - to - kStepRoom) / 4));
+  for (; at < end; ++at) {
+    const unsigned char byte = bytes[at];
+    const unsigned length = lengths[byte];
+    if (length == 0)
+      return false;
+    std::memcpy(to, singles.utf8[byte], 4);
+    to += length;
+  }
+  return true;
+}
+
+// One step in a charset with lead bytes: a run of ASCII, a byte alone or a
+// pair. False at a sequence the table lacks.
+bool StepWithLeads(CharsetTable& table, iconv_t converter, const unsigned char* bytes, std::size_t& at,
+                   std::size_t size, char*& to, const char* limit) {
+  // A run of ASCII; a shorter one goes with the rest, where a branch on
+  // each byte's kind would be mispredicted at every word's end.
+  if (table.KeepsAscii() && at + 16 <= size && SixteenAscii(bytes + at)) {
+    const char* const end = limit - kStepRoom;
+    do {
+      std::memcpy(to, bytes + at, 16);
+      to += 16;
+      at += 16;
+    } while (at + 16 <= size && to + 16 <= end && SixteenAscii(bytes + at));
+    return true;
+  }
+  // A byte alone or a pair, told apart without a branch: the entry is the
+  // byte's own in the first row, or the next byte's in the lead's row.
+  const unsigned char byte = bytes[at];
+  if (at + 1 == size) {
+    const char* const entry = table.Singles().utf8[byte];
+    const unsigned length = kEntryLengths.of[static_cast<unsigned char>(entry[0])];
+    std::memcpy(to, entry, 4);
+    to += length;
+    at += length != 0;
+    return length != 0;
+  }
+  const unsigned lead = table.LeadsBy(byte);
+  const char* const entry = table.EntryRow(byte)->utf8[bytes[at + lead]];
+  if (const unsigned length = kEntryLengths.of[static_cast<unsigned char>(entry[0])]) {
+    std::memcpy(to, entry, 4);
+    to += length;
+    at += 1 + lead;
+    return true;
+  }
+  if (lead != 0 && !table.IsRowMade(byte)) {
+    table.RowOf(byte, converter); // then this pair again
+    return true;
+  }
+  return false;
+}
+
 } // namespace
 
 TableStop ConvertByTable(CharsetTable& table, iconv_t converter, const unsigned char* bytes, std::size_t at,
                          std::size_t size, char* out, std::size_t room,
                          const std::function<void(const char*, std::size_t)>& write) {
-  const TableRow& singles = table.Singles();
-  const bool asciiAsItIs = table.KeepsAscii();
   char* to = out;
   char* const limit = out + room;
   const auto stop = [&](std::size_t where, bool iconvFromHere) {
@@ -41,39 +101,10 @@ TableStop ConvertByTable(CharsetTable& table, iconv_t converter, const unsigned 
       write(out, static_cast<std::size_t>(to - out));
       to = out;
     }
-    // A run of ASCII; a shorter one goes byte by byte below, where a branch
-    // on each byte's kind would be mispredicted at every word's end.
-    if (asciiAsItIs && at + 16 <= size && SixteenAscii(bytes + at)) {
-      char* const end = limit - kStepRoom;
-      do {
-        std::memcpy(to, bytes + at, 16);
-        to += 16;
-        at += 16;
-      } while (at + 16 <= size && to + 16 <= end && SixteenAscii(bytes + at));
+    const bool covered = table.HasLeads() ? StepWithLeads(table, converter, bytes, at, size, to, limit)
+                                          : SingleBytes(table, bytes, at, size, to, limit);
+    if (covered)
       continue;
-    }
-    // A byte alone or a pair, told apart without a branch: the entry is the
-    // byte's own in the first row, or the next byte's in the lead's row.
-    const unsigned char byte = bytes[at];
-    if (at + 1 < size) {
-      const unsigned lead = table.LeadsBy(byte);
-      const char* const entry = table.EntryRow(byte)->utf8[bytes[at + lead]];
-      if (const unsigned length = kEntryLengths.of[static_cast<unsigned char>(entry[0])]) {
-        std::memcpy(to, entry, 4);
-        to += length;
-        at += 1 + lead;
-        continue;
-      }
-      if (lead != 0 && !table.IsRowMade(byte)) {
-        table.RowOf(byte, converter);
-        continue;
-      }
-    } else if (const unsigned length = kEntryLengths.of[static_cast<unsigned char>(singles.utf8[byte][0])]) {
-      std::memcpy(to, singles.utf8[byte], 4);
-      to += length;
-      ++at;
-      continue;
-    }
     // One sequence through iconv: the shortest run of bytes it takes whole.
     for (std::size_t n = 1;; ++n) {
       if (n > size - at)
