@@ -84,7 +84,7 @@ expect "to-utf8 of invalid UTF-16 names the unit's sequence and keeps OUT" 1 "" 
 check "to-utf8 left OUT" "$work/le-utf8.txt" efbbbf41f09f9880
 printf '\xff\xfeA\x00\x00\xd8B\x00' >"$work/broken-pair.txt"
 expect "to-utf8 names the lead of a broken pair, not the unit after it" 1 "" \
-  "^charset-recode: $work/broken-pair.txt: invalid UTF-16 unit 0x0042 at byte 4; $work/out.txt was left unchanged\$" -- \
+  "^charset-recode: $work/broken-pair.txt: invalid UTF-16 unit 0x0042 at byte 4; $work/out.txt was not created\$" -- \
   "$tool" to-utf8 --mark "$work/broken-pair.txt" "$work/out.txt"
 expect "to-utf8 of invalid UTF-16 through iconv, with --no-mark" 1 "" \
   "^charset-recode: $work/broken.txt: invalid UTF-16LE sequence at byte 6; $work/le-utf8.txt was left unchanged\$" -- \
@@ -97,7 +97,7 @@ check "to-utf8 of an odd length" "$work/odd-utf8.txt" efbbbf41
 expect "to-utf8 onto itself converts it in place" 0 "" '^$' -- "$tool" to-utf8 --mark "$work/le.txt" "$work/le.txt"
 check "to-utf8 onto itself" "$work/le.txt" efbbbf41f09f9880
 expect "to-utf8 into a full device" 1 "" \
-  "^charset-recode: $corpus/russian/KOI8-R.txt: Write '/dev/full' failed: No space left on device; /dev/full holds the text before it\$" -- \
+  "^charset-recode: $corpus/russian/KOI8-R.txt: Write '/dev/full' failed: No space left on device; nothing was written to /dev/full\$" -- \
   "$tool" to-utf8 "$corpus/russian/KOI8-R.txt" /dev/full
 expect "to-utf8 from a missing file" 1 "" "^charset-recode: Cannot open '$work/missing': No such file or directory\$" -- \
   "$tool" to-utf8 "$work/missing" "$work/x"
@@ -116,7 +116,7 @@ expect "to-utf8 --from a name of the library's own" 0 "" '^$' -- sh -c \
   'printf "\260\241" | "$1" to-utf8 --from KOREAN - "$2"' sh "$tool" "$work/korean.txt"
 check "to-utf8 --from KOREAN" "$work/korean.txt" eab080
 expect "to-utf8 --from an unknown charset" 1 "" \
-  "^charset-recode: $work/le-utf8.txt: Cannot convert from NO-SUCH: iconv has no converter for it; $work/out.txt was left unchanged\$" -- \
+  "^charset-recode: $work/le-utf8.txt: Cannot convert from NO-SUCH: iconv has no converter for it; $work/out.txt was not created\$" -- \
   "$tool" to-utf8 --from NO-SUCH "$work/le-utf8.txt" "$work/out.txt"
 printf 'plain ASCII text\n' >"$work/ascii.txt"
 expect "to-utf8 of ASCII copies it" 0 "" '^$' -- "$tool" to-utf8 "$work/ascii.txt" "$work/ascii-utf8.txt"
@@ -130,7 +130,7 @@ expect "to-utf8 of UTF-32 by its mark" 0 "" '^$' -- "$tool" to-utf8 "$work/utf32
 check "to-utf8 of UTF-32" "$work/utf32-utf8.txt" 41
 printf '\x80\x81\x82\x83\x84' >"$work/binary.txt"
 LANGUAGE=ru_RU expect "to-utf8 never converts by the language fallback" 1 "" \
-  "^charset-recode: $work/binary.txt: cannot tell its encoding; name it with --from CHARSET; $work/binary-utf8.txt was left unchanged\$" -- \
+  "^charset-recode: $work/binary.txt: cannot tell its encoding; name it with --from CHARSET; $work/binary-utf8.txt was not created\$" -- \
   "$tool" to-utf8 "$work/binary.txt" "$work/binary-utf8.txt"
 printf '\x04\x1f\x04\x40\x00 \x00A' >"$work/be-unmarked.txt"
 expect "to-utf8 of UTF-16 without a mark, by its zero bytes" 0 "" '^$' -- "$tool" to-utf8 "$work/be-unmarked.txt" "$work/be-unmarked-utf8.txt"

@@ -1,16 +1,29 @@
 #include "FaultySystemCalls.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <utility>
 
 namespace fault_injection {
 namespace {
 Faults pending;
+Counts counts;
+std::function<void()> beforeReplacing;
+} // namespace
+
+void Inject(const Faults& faults) {
+  pending = faults;
+  counts = {};
 }
 
-void Inject(const Faults& faults) { pending = faults; }
+void BeforeReplacing(std::function<void()> moment) { beforeReplacing = std::move(moment); }
+
+Counts CallCounts() { return counts; }
 
 } // namespace fault_injection
 
@@ -42,6 +55,49 @@ int close(int descriptor) {
     return -1;
   }
   return result;
+}
+
+int fsync(int descriptor) {
+  ++fault_injection::counts.fsyncs;
+  if (pending.fsyncError != 0) {
+    errno = pending.fsyncError;
+    pending.fsyncError = 0;
+    return -1;
+  }
+  return ::fsync(descriptor);
+}
+
+int openat(int folder, const char* path, int flags, mode_t mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE && pending.temporaryFileError != 0) {
+    errno = pending.temporaryFileError;
+    return -1;
+  }
+  return ::openat(folder, path, flags, mode);
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  return ::linkat(fromFolder, from, toFolder, to, flags);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  ++fault_injection::counts.renames;
+  return ::renameat(fromFolder, from, toFolder, to);
+}
+
+void BeforeReplacing() {
+  if (fault_injection::beforeReplacing)
+    fault_injection::beforeReplacing();
+  // The tool tests' pause: the test opens the FIFO when it is ready to
+  // change the target, and closes it when it has.
+  if (const char* fifo = std::getenv("TARSEL_IO_PAUSE_BEFORE_REPLACING")) {
+    const int descriptor = ::open(fifo, O_RDONLY | O_CLOEXEC);
+    if (descriptor >= 0) {
+      char byte;
+      while (::read(descriptor, &byte, 1) > 0) {
+      }
+      ::close(descriptor);
+    }
+  }
 }
 
 } // namespace Tarsel::Core::detail::system
