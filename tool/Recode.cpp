@@ -313,6 +313,17 @@ int ConvertOne(const Invocation& invocation) {
   const mode_t umask = ProcessUmask();
   // Held past a failure, to tell whether it took any of the text.
   boost::intrusive_ptr<DataOutputFile> direct;
+  // Before the input takes the lowest free descriptor: a closed standard
+  // output is told as such, not mistaken for the input.
+  if (destination.kind == Destination::Descriptor) {
+    try {
+      direct = DataOutputFile::FromDescriptor(destination.descriptor, ioPath(out));
+    } catch (const std::exception& failure) {
+      const std::lock_guard<std::mutex> lock(reporting);
+      ReportFailure(out, failure);
+      return 1;
+    }
+  }
   bool opened = false;
   try {
     const auto input = OpenInput(in);
@@ -332,15 +343,15 @@ int ConvertOne(const Invocation& invocation) {
         throw Interrupted();
       file.ReplaceTarget(invocation.sync);
     } else {
-      direct = destination.kind == Destination::Descriptor
-                   ? DataOutputFile::FromDescriptor(destination.descriptor, ioPath(out))
-                   : DataOutputFile::Open(ioPath(destination.target));
+      if (!direct)
+        direct = DataOutputFile::Open(ioPath(destination.target));
       if (direct->Identity() == input->Identity())
         throw std::runtime_error("Cannot convert '" + in + "' onto itself");
       ignored = Converted(*input, *direct, charset, mark, false);
     }
     ReportIgnoredBytes(in, ignored);
     return 0;
+  } catch (const Interrupted&) {
   } catch (const std::exception& failure) {
     ReportConversionFailure(in, opened ? OutcomeFor(out, destination, direct ? direct->Accepted() : 0) : "", failure);
   }
@@ -450,6 +461,8 @@ bool ConvertInPlace(const Invocation& invocation, const Operand& operand) {
     KeepWhatItOwned(*replacement.file, *input, invocation.dropAttributes);
     NameIt(*replacement.file, *input, invocation.sync);
     return true;
+  } catch (const Interrupted&) {
+    // The signal ends the process in a moment; there is nothing to tell.
   } catch (const LeftAsItIs& left) {
     const std::lock_guard<std::mutex> lock(reporting);
     ReportFailure(file, left.what());
@@ -463,12 +476,16 @@ bool ConvertInPlace(const Invocation& invocation, const Operand& operand) {
 
 int ToUtf8(const Invocation& invocation) {
   RemoveTemporaryFilesOnSignals();
-  if (!invocation.inPlace)
-    return ConvertOne(invocation);
+  if (!invocation.inPlace) {
+    const int status = ConvertOne(invocation);
+    AwaitTheEndOnASignal();
+    return status;
+  }
   const std::vector<Operand> files = OnceEach(invocation.operands, invocation.followSymlinks);
   std::vector<char> converted(files.size(), 0);
   const unsigned threads = invocation.jobs != 0 ? invocation.jobs : std::max(1u, std::thread::hardware_concurrency());
   ForEachInParallel(files.size(), threads, [&](std::size_t i) { converted[i] = ConvertInPlace(invocation, files[i]); });
+  AwaitTheEndOnASignal();
   return std::all_of(converted.begin(), converted.end(), [](char ok) { return ok != 0; }) ? 0 : 1;
 }
 

@@ -63,9 +63,26 @@ void RemoveTemporaryFilesOnSignals() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
-NamingWindow::NamingWindow() { naming.lock_shared(); }
-NamingWindow::~NamingWindow() { naming.unlock_shared(); }
-bool NamingWindow::SignalArrived() const noexcept { return signalArrived.load(); }
+// Once a signal has come no window takes the lock any more, so that the
+// signal's thread gets it as soon as the open ones close.
+NamingWindow::NamingWindow() : locked_(!signalArrived.load()) {
+  if (locked_)
+    naming.lock_shared();
+}
+NamingWindow::~NamingWindow() {
+  if (locked_)
+    naming.unlock_shared();
+}
+bool NamingWindow::SignalArrived() const noexcept { return !locked_ || signalArrived.load(); }
+
+void AwaitTheEndOnASignal() {
+  if (!signalArrived.load())
+    return;
+  // The signal's thread ends the process by the signal once the files it
+  // removes are gone; it is not to exit on its own first.
+  for (;;)
+    ::pause();
+}
 
 TemporaryFileGuard::TemporaryFileGuard(std::string path) : path_(std::move(path)) {
   if (path_.empty())

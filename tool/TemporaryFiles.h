@@ -13,6 +13,10 @@ namespace charset_recode {
 // the signals blocked.
 void RemoveTemporaryFilesOnSignals();
 
+// Returns at once unless a signal has come; then waits for it to end the
+// process, so that the exit status says it did.
+void AwaitTheEndOnASignal();
+
 // While it lives, a signal waits to end the process: for the steps that
 // make a new file or give it a name, which must happen whole or not at all.
 // Once a signal has come, SignalArrived() says so, and nothing new is to be
@@ -25,6 +29,9 @@ public:
   NamingWindow& operator=(const NamingWindow&) = delete;
 
   bool SignalArrived() const noexcept;
+
+private:
+  bool locked_;
 };
 
 // While it lives, the file at `path` is removed if a signal ends the

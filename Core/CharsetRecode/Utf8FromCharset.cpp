@@ -73,7 +73,11 @@ using detail::Converter;
 Converter OpenConverter(const std::string& charset) {
   // A name with a zero byte in it would be another name to iconv, and an
   // empty one its locale's charset: here it means that none was determined.
-  const bool named = !charset.empty() && std::strlen(charset.c_str()) == charset.size();
+  // A slash begins iconv's suffixes ("//TRANSLIT", "//IGNORE"), which
+  // change what a conversion does, and "/" or "//" alone are the locale's
+  // charset again: no charset's name has one.
+  const bool named = !charset.empty() && std::strlen(charset.c_str()) == charset.size() &&
+                     charset.find('/') == std::string::npos;
   const iconv_t converter = named ? ::iconv_open("UTF-8", GlibcName(charset)) : iconv_t(-1);
   if (converter == iconv_t(-1)) {
     if (errno == ENOMEM)

@@ -275,6 +275,7 @@ bool DataOutputFile::Replace(const DataInputFile* original, bool durable) {
   descriptor_ = -1;
   if (closed != 0 && errno != EINTR) {
     error_ = errno;
+    DropTemporaryName();
     ThrowWriteFailed(Destination(), error_);
   }
   detail::system::BeforeReplacing();

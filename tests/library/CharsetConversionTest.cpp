@@ -104,7 +104,12 @@ TEST(Utf8FromCharset, ConvertsEveryNameTheLibraryAnswers) {
 TEST(Utf8FromCharset, RefusesACharsetItCannotConvertBeforeTouchingAnyFile) {
   const TemporaryDirectory directory;
   const std::string in = directory.Write("in", "text");
-  for (const std::string& charset : {std::string("NO-SUCH-CHARSET"), std::string("HZ"), std::string(), std::string("UTF-8\0X", 7)}) {
+  // The locale's charset in iconv's spellings ("/", "//"), and iconv's
+  // suffixes, which change what a conversion does, are no charsets.
+  for (const std::string& charset :
+       {std::string("NO-SUCH-CHARSET"), std::string("HZ"), std::string(), std::string("UTF-8\0X", 7), std::string("/"),
+        std::string("//"), std::string("//IGNORE"), std::string("CP1252//TRANSLIT"), std::string("UTF-8//IGNORE"),
+        std::string("KOI8-R/")}) {
     try {
       CharsetEncoding::Utf8FromCharset(ioPath(in), ioPath(directory / "out"), charset);
       ADD_FAILURE() << "'" << charset << "' was taken";

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace fault_injection {
@@ -68,8 +69,9 @@ int fsync(int descriptor) {
 }
 
 int openat(int folder, const char* path, int flags, mode_t mode) {
-  if ((flags & O_TMPFILE) == O_TMPFILE && pending.temporaryFileError != 0) {
-    errno = pending.temporaryFileError;
+  // The tool tests ask for a file system without nameless files by name.
+  if ((flags & O_TMPFILE) == O_TMPFILE && (pending.temporaryFileError != 0 || std::getenv("TARSEL_IO_NO_TMPFILE"))) {
+    errno = pending.temporaryFileError != 0 ? pending.temporaryFileError : EOPNOTSUPP;
     return -1;
   }
   return ::openat(folder, path, flags, mode);
@@ -87,9 +89,11 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
 void BeforeReplacing() {
   if (fault_injection::beforeReplacing)
     fault_injection::beforeReplacing();
-  // The tool tests' pause: the test opens the FIFO when it is ready to
-  // change the target, and closes it when it has.
+  // The tool tests' pause: FIFO.paused says that the tool is there; the
+  // test changes the target, then opens the FIFO and closes it again.
   if (const char* fifo = std::getenv("TARSEL_IO_PAUSE_BEFORE_REPLACING")) {
+    const std::string paused = std::string(fifo) + ".paused";
+    ::close(::open(paused.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     const int descriptor = ::open(fifo, O_RDONLY | O_CLOEXEC);
     if (descriptor >= 0) {
       char byte;

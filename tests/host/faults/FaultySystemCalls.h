@@ -29,7 +29,8 @@ struct Faults {
   int closeError = 0;        // the next close closes, then fails with this
   int writeError = 0;        // the next write fails with this, taking nothing...
   std::size_t writeAfter = 0; // ...once this many more bytes are written
-  int temporaryFileError = 0; // every open with O_TMPFILE fails with this
+  int temporaryFileError = 0; // every open with O_TMPFILE fails with this (as with
+                              // TARSEL_IO_NO_TMPFILE set, EOPNOTSUPP)
   int fsyncError = 0;        // the next fsync fails with this
 };
 
