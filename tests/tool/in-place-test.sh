@@ -144,6 +144,15 @@ check "OUT after a failed write" "$work/kept.txt" "$(echo "the old text" | hex)"
 expect "OUT that never existed is said not to be created" 1 "" \
   "^charset-recode: $work/odd.txt: Cannot convert from NO-SUCH: iconv has no converter for it; $work/new.txt was not created\$" -- \
   "$tool" to-utf8 --from NO-SUCH "$work/odd.txt" "$work/new.txt"
+# Standard input goes through the library's UTF-16 decoder now, and tells
+# its failures as iconv did: the text before them written, a lead at the
+# end incomplete.
+expect "standard input through the decoder, a lead at the end" 1 "$(printf '\xef\xbb\xbfA')" \
+  "^charset-recode: -: incomplete UTF-16LE sequence at byte 4; standard output holds the text before it\$" -- \
+  sh -c 'printf "\377\376A\000=\330" | "$1" to-utf8 -' sh "$tool"
+expect "standard input through the decoder, a lone trail" 1 "$(printf '\xef\xbb\xbfA')" \
+  "^charset-recode: -: invalid utf-16 sequence at byte 4; standard output holds the text before it\$" -- \
+  sh -c 'printf "\377\376A\000\000\334B\000" | "$1" to-utf8 --from utf-16 -' sh "$tool"
 expect "a new OUT has the mode the umask leaves" 0 "" '^$' -- sh -c 'umask 027; exec "$@"' sh "$tool" to-utf8 "$work/le.txt" "$work/masked.txt"
 [ "$(stat -c %a "$work/masked.txt")" = 640 ] || fail "a new OUT has mode $(stat -c %a "$work/masked.txt"), want 640"
 no_leftovers "OUT"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -13,18 +14,22 @@
 namespace fault_injection {
 namespace {
 Faults pending;
-Counts counts;
+// Counted from the tool's threads too, when this build stands in for the
+// host layer under a tool test.
+std::atomic<int> fsyncs{0};
+std::atomic<int> renames{0};
 std::function<void()> beforeReplacing;
 } // namespace
 
 void Inject(const Faults& faults) {
   pending = faults;
-  counts = {};
+  fsyncs = 0;
+  renames = 0;
 }
 
 void BeforeReplacing(std::function<void()> moment) { beforeReplacing = std::move(moment); }
 
-Counts CallCounts() { return counts; }
+Counts CallCounts() { return {fsyncs.load(), renames.load()}; }
 
 } // namespace fault_injection
 
@@ -59,7 +64,7 @@ int close(int descriptor) {
 }
 
 int fsync(int descriptor) {
-  ++fault_injection::counts.fsyncs;
+  ++fault_injection::fsyncs;
   if (pending.fsyncError != 0) {
     errno = pending.fsyncError;
     pending.fsyncError = 0;
@@ -82,7 +87,7 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
 }
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
-  ++fault_injection::counts.renames;
+  ++fault_injection::renames;
   return ::renameat(fromFolder, from, toFolder, to);
 }
 
