@@ -91,11 +91,11 @@ for arguments in "${commands[@]}"; do
     env --default-signal=PIPE sh -c 'exec "$0" "$@" >&4' "$tool" "$@"
 done
 # to-utf8 writes standard output through the library, which names it.
-expect "to-utf8 to a full device" 1 "" "^charset-recode: .*No space left on device; standard output holds the text before it\$" -- \
+expect "to-utf8 to a full device" 1 "" "^charset-recode: .*No space left on device; nothing was written to standard output\$" -- \
   sh -c '"$0" to-utf8 "$1" >/dev/full' "$tool" "$koi8"
-expect "to-utf8 with standard output closed" 1 "" "Bad file descriptor; standard output holds the text before it\$" -- \
+expect "to-utf8 with standard output closed" 1 "" "^charset-recode: Cannot create .-.: Bad file descriptor\$" -- \
   sh -c '"$0" to-utf8 "$1" >&-' "$tool" "$koi8"
-expect "to-utf8 into a broken pipe, SIGPIPE ignored" 1 "" "Broken pipe; standard output holds the text before it\$" -- \
+expect "to-utf8 into a broken pipe, SIGPIPE ignored" 1 "" "Broken pipe; nothing was written to standard output\$" -- \
   sh -c 'trap "" PIPE; exec "$0" to-utf8 "$1" >&4' "$tool" "$koi8"
 exec 4>&-
 expect "a usage error to a closed standard output is still a usage error" 2 "" '^charset-recode: unknown command' -- \
@@ -203,7 +203,7 @@ EOF_NAMES
 cd - >/dev/null
 # The other names of a message are quoted too: OUT, when it is kept.
 printf 'ab\x81\x20c' >"$work/bad-sjis.txt"
-expect "quoting: OUT in a message" 1 "" "; '$work/out'\\\$'\\\\n''put' was left unchanged\$" -- \
+expect "quoting: OUT in a message" 1 "" "; '$work/out'\\\$'\\\\n''put' was not created\$" -- \
   "$tool" to-utf8 --from SHIFT_JIS "$work/bad-sjis.txt" "$work/out
 put"
 

@@ -24,7 +24,7 @@ trap cleanup EXIT
 export LANGUAGE=ru_RU LC_ALL= LC_MESSAGES= LANG=C.UTF-8
 
 cp1251=$(printf '\xcf\xf0\xe8\xe2\xe5\xf2') # "Привет" in CP1251
-utf8=efbbbf$(printf '\xcf\xf0\xe8\xe2\xe5\xf2' | iconv -f CP1251 -t UTF-8 | hex)
+utf8=$(printf '\xcf\xf0\xe8\xe2\xe5\xf2' | iconv -f CP1251 -t UTF-8 | hex)
 old=$(printf '%s' "$cp1251" | hex)
 fresh() { printf '%s' "$cp1251" >"$1"; } # fresh FILE: the CP1251 text
 leftovers() { find "$work" -name '.charset-recode.*' | head -3; }
@@ -129,7 +129,7 @@ expect "/dev/stdout with standard output closed" 1 "" \
 expect "/dev/stdout twice into one file" 0 "" '^$' -- \
   sh -c '{ "$1" to-utf8 --from CP1251 "$2" /dev/stdout; "$1" to-utf8 --no-mark --from CP1251 "$2" /dev/stdout; } >"$3"' \
   sh "$tool" "$work/short" "$work/two.txt"
-check "/dev/stdout twice" "$work/two.txt" "$utf8${utf8#efbbbf}"
+check "/dev/stdout twice" "$work/two.txt" "$utf8$utf8"
 for out in /dev/fd/3 /proc/self/fd/3; do
   expect "$out is the descriptor" 0 "" '^$' -- sh -c '"$1" to-utf8 --from CP1251 "$2" "$3" 3>"$4"' sh "$tool" "$work/short" "$out" "$work/fd.txt"
   check "$out" "$work/fd.txt" "$utf8"
@@ -147,10 +147,10 @@ expect "OUT that never existed is said not to be created" 1 "" \
 # Standard input goes through the library's UTF-16 decoder now, and tells
 # its failures as iconv did: the text before them written, a lead at the
 # end incomplete.
-expect "standard input through the decoder, a lead at the end" 1 "$(printf '\xef\xbb\xbfA')" \
+expect "standard input through the decoder, a lead at the end" 1 A \
   "^charset-recode: -: incomplete UTF-16LE sequence at byte 4; standard output holds the text before it\$" -- \
   sh -c 'printf "\377\376A\000=\330" | "$1" to-utf8 -' sh "$tool"
-expect "standard input through the decoder, a lone trail" 1 "$(printf '\xef\xbb\xbfA')" \
+expect "standard input through the decoder, a lone trail" 1 A \
   "^charset-recode: -: invalid utf-16 sequence at byte 4; standard output holds the text before it\$" -- \
   sh -c 'printf "\377\376A\000\000\334B\000" | "$1" to-utf8 --from utf-16 -' sh "$tool"
 expect "a new OUT has the mode the umask leaves" 0 "" '^$' -- sh -c 'umask 027; exec "$@"' sh "$tool" to-utf8 "$work/le.txt" "$work/masked.txt"
@@ -160,6 +160,9 @@ no_leftovers "OUT"
 ## what the file owned
 fresh "$work/owned.txt"
 chmod 640 "$work/owned.txt"
+# scripts/deps installs setfacl and setfattr: only a file system that keeps
+# neither may skip this.
+command -v setfacl >/dev/null && command -v setfattr >/dev/null || fail "setfacl or setfattr is missing (scripts/deps installs them)"
 if setfacl -m u:nobody:r "$work/owned.txt" 2>/dev/null && setfattr -n user.origin -v scanner "$work/owned.txt" 2>/dev/null; then
   acl=$(getfacl -c "$work/owned.txt" 2>/dev/null)
   mode=$(stat -c %A "$work/owned.txt")
@@ -250,7 +253,7 @@ fi
 ## signals: nothing left, whatever the moment, with and without nameless files
 mkdir "$work/many"
 for i in $(seq 200); do head -c 20000 /dev/zero | tr '\0' '\321' >"$work/many/f$i.txt"; done
-whole=$({ printf '\xef\xbb\xbf'; head -c 20000 /dev/zero | tr '\0' '\321' | iconv -f CP1251 -t UTF-8; } | md5sum)
+whole=$(head -c 20000 /dev/zero | tr "\0" "\321" | iconv -f CP1251 -t UTF-8 | md5sum)
 half=$(head -c 20000 /dev/zero | tr '\0' '\321' | md5sum)
 for variant in nameless named; do
   for round in 1 2 3 4 5 6; do
