@@ -2,10 +2,12 @@
 // peak memory of one conversion. bench/conversion-benchmark times it.
 //   conversion_benchmark input KIND MIB PATH    (KIND: ascii, mixed, cjk: UTF-16;
 //                                                cp1251: Russian text in WINDOWS-1251)
+//   conversion_benchmark text CHARSET MIB PATH  (text in a legacy charset's script, or mixed UTF-8)
 //   conversion_benchmark peak-memory IN OUT [CHARSET]   (prints KiB; UTF-16 without CHARSET)
 
 #include <CharsetRecode/CharsetEncoding.h>
 
+#include <iconv.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Utf16Text.h"
 
@@ -94,6 +97,82 @@ bool MakeCp1251Input(const std::string& path, std::size_t size) {
   return static_cast<bool>(out);
 }
 
+// The code points of the scripts a charset's text is written in, one list
+// each: a word takes each letter from a list picked at random.
+std::vector<std::vector<std::uint32_t>> ScriptsOf(const std::string& charset) {
+  const auto range = [](std::uint32_t first, std::uint32_t last) {
+    std::vector<std::uint32_t> points;
+    for (std::uint32_t cp = first; cp <= last; ++cp)
+      points.push_back(cp);
+    return points;
+  };
+  if (charset == "SHIFT_JIS" || charset == "EUC-JP") // hiragana twice as often as kanji or katakana
+    return {range(0x3041, 0x3093), range(0x3041, 0x3093), range(0x4E00, 0x6FFF), range(0x30A1, 0x30F6)};
+  if (charset == "EUC-KR")
+    return {range(0xAC00, 0xD7A3)};
+  if (charset == "BIG5" || charset == "GB18030")
+    return {range(0x4E00, 0x9FA5)};
+  // UTF-8: mixed scripts, as in the UTF-16 "mixed" input.
+  return {range(0x410, 0x44F), range(0x391, 0x3C9), range(0x5D0, 0x5EA), range(0x4E00, 0x9FA5), range(0x1F300, 0x1F5FF)};
+}
+
+// Text in `charset`: words of its scripts, each character encoded by iconv
+// (those it cannot encode left out), between ASCII words, spaces and line
+// ends, like a message catalogue.
+bool MakeTextInput(const std::string& path, std::size_t size, const std::string& charset) {
+  const iconv_t encoder = ::iconv_open(charset.c_str(), "UTF-32LE");
+  if (encoder == iconv_t(-1))
+    return false;
+  std::vector<std::vector<std::string>> scripts;
+  for (const std::vector<std::uint32_t>& points : ScriptsOf(charset)) {
+    std::vector<std::string> letters;
+    for (const std::uint32_t cp : points) {
+      char in[4] = {static_cast<char>(cp), static_cast<char>(cp >> 8), static_cast<char>(cp >> 16), 0};
+      char encoded[8];
+      char* from = in;
+      std::size_t left = sizeof in;
+      char* to = encoded;
+      std::size_t room = sizeof encoded;
+      if (::iconv(encoder, &from, &left, &to, &room) != static_cast<std::size_t>(-1) && to != encoded)
+        letters.emplace_back(encoded, static_cast<std::size_t>(to - encoded));
+      ::iconv(encoder, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (!letters.empty())
+      scripts.push_back(std::move(letters));
+  }
+  ::iconv_close(encoder);
+  if (scripts.empty())
+    return false;
+  static const char* const asciiWords[] = {"the", "file", "%s", "error:", "cannot", "open", "0x1F", "<b>", "msgid", "42"};
+  std::mt19937 random(42);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::string piece;
+  std::size_t written = 0;
+  while (written < size && out) {
+    piece.clear();
+    while (piece.size() < kMiB) {
+      if (random() % 4 == 0) {
+        piece += asciiWords[random() % (sizeof asciiWords / sizeof *asciiWords)];
+      } else {
+        const std::vector<std::string>& letters = scripts[random() % scripts.size()];
+        const unsigned count = 2 + random() % 8;
+        for (unsigned i = 0; i < count; ++i)
+          piece += letters[random() % letters.size()];
+      }
+      piece += random() % 10 == 0 ? "\n" : " ";
+    }
+    // Whole characters only: cut after an ASCII byte.
+    std::size_t take = std::min(piece.size(), size - written);
+    while (take > 0 && static_cast<unsigned char>(piece[take - 1]) >= 0x80)
+      --take;
+    if (take == 0)
+      break;
+    out.write(piece.data(), static_cast<std::streamsize>(take));
+    written += take;
+  }
+  return static_cast<bool>(out);
+}
+
 // The peak resident memory of one conversion, in a process of its own.
 long PeakKiB(const std::string& in, const std::string& out, const char* charset) {
   const pid_t child = fork();
@@ -113,6 +192,7 @@ long PeakKiB(const std::string& in, const std::string& out, const char* charset)
 
 int Usage() {
   std::fprintf(stderr, "usage: conversion_benchmark input ascii|mixed|cjk|cp1251 MIB PATH\n"
+                       "       conversion_benchmark text SHIFT_JIS|EUC-JP|EUC-KR|BIG5|GB18030|UTF-8 MIB PATH\n"
                        "       conversion_benchmark peak-memory IN OUT [CHARSET]\n");
   return 2;
 }
@@ -128,6 +208,8 @@ int main(int argc, char** argv) {
       return Usage();
     return MakeInput(argv[4], std::strtoull(argv[3], nullptr, 10) * kMiB, next) ? 0 : 1;
   }
+  if (argc == 5 && std::strcmp(argv[1], "text") == 0)
+    return MakeTextInput(argv[4], std::strtoull(argv[3], nullptr, 10) * kMiB, argv[2]) ? 0 : 1;
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "peak-memory") == 0) {
     const long kib = PeakKiB(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     if (kib < 0)

@@ -1,11 +1,16 @@
 #include "CommandLine.h"
 
+#include <getopt.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "DisplayText.h"
 #include "HelpText.h"
+#include "OptionTable.h"
 
 namespace charset_recode {
 
@@ -20,130 +25,194 @@ std::uint64_t Number(const std::string& command, const std::string& option, cons
   const std::uint64_t value = digits && text.size() <= 19 ? std::strtoull(text.c_str(), nullptr, 10) : 0;
   if (!digits || value < least || value > most)
     throw UsageError(command + ": " + option + " takes a number from " + std::to_string(least) + " to " +
-                     std::to_string(most) + ", not '" + Displayed(text) + "'" + SeeHelp(command));
+                     std::to_string(most) + ", not " + Quoted(text) + SeeHelp(command));
   return value;
 }
 
-struct OptionSpec {
-  const char* shortName; // "-b", or nullptr
-  const char* longName;  // "--brief"
-  bool takesValue;
-};
-
-const std::vector<OptionSpec>& OptionsOf(const std::string& command) {
-  static const std::vector<OptionSpec> none;
-  static const std::vector<OptionSpec> detect = {
-      {"-b", "--brief", false}, {"-j", "--jobs", true},          {nullptr, "--sample", true},
-      {"-0", "--null", false},  {nullptr, "--json", false},      {"-v", "--verbose", false},
-      {"-r", "--recursive", false}, {nullptr, "--cross-file-systems", false}};
-  static const std::vector<OptionSpec> brief = {{"-b", "--brief", false}, {"-0", "--null", false}};
-  static const std::vector<OptionSpec> toUtf8 = {
-      {nullptr, "--from", true},          {nullptr, "--no-mark", false},     {nullptr, "--mark", false},
-      {"-i", "--in-place", false},        {"-j", "--jobs", true},            {"-v", "--verbose", false},
-      {"-n", "--dry-run", false},         {nullptr, "--json", false},        {"-r", "--recursive", false},
-      {nullptr, "--cross-file-systems", false}, {nullptr, "--follow-symlinks", false},
-      {nullptr, "--break-links", false},  {nullptr, "--drop-attributes", false}, {nullptr, "--no-sync", false}};
-  if (command == "detect")
-    return detect;
-  if (command == "bom" || command == "codepage")
-    return brief;
-  if (command == "to-utf8")
-    return toUtf8;
-  return none;
-}
-
-void Apply(Invocation& invocation, const std::string& option, const std::string& value) {
+void Apply(Invocation& invocation, OptionId option, const std::string& value) {
   const std::string& command = invocation.command;
-  if (option == "--brief") {
-    invocation.brief = true;
-  } else if (option == "--jobs") {
-    invocation.jobs = static_cast<unsigned>(Number(command, "-j", value, 1, 1024));
-  } else if (option == "--sample") {
-    if (value == "all")
-      invocation.sample = std::numeric_limits<std::uint64_t>::max();
-    else
-      invocation.sample = Number(command, "--sample", value, 1, std::uint64_t{1} << 40);
-  } else if (option == "--from") {
+  switch (option) {
+  case OptionId::Brief: invocation.brief = true; break;
+  case OptionId::Null: invocation.null = true; break;
+  case OptionId::Json: invocation.json = true; break;
+  case OptionId::Verbose: invocation.verbose = true; break;
+  case OptionId::Jobs: invocation.jobs = static_cast<unsigned>(Number(command, "-j", value, 1, 1024)); break;
+  case OptionId::Sample:
+    invocation.sample = value == "all" ? std::numeric_limits<std::uint64_t>::max()
+                                       : Number(command, "--sample", value, 1, std::uint64_t{1} << 40);
+    break;
+  case OptionId::Recursive: invocation.recursive = true; break;
+  case OptionId::CrossFileSystems: invocation.crossFileSystems = true; break;
+  case OptionId::From:
     if (value.empty())
       throw UsageError(command + ": --from takes a charset name, such as WINDOWS-1251" + SeeHelp(command));
     invocation.from = value;
-  } else if (option == "--no-mark") {
-    invocation.mark = false;
-  } else if (option == "--mark") {
-    invocation.mark = true;
-  } else if (option == "--in-place") {
-    invocation.inPlace = true;
-  } else if (option == "--null") {
-    invocation.null = true;
-  } else if (option == "--json") {
-    invocation.json = true;
-  } else if (option == "--verbose") {
-    invocation.verbose = true;
-  } else if (option == "--dry-run") {
-    invocation.dryRun = true;
-  } else if (option == "--recursive") {
-    invocation.recursive = true;
-  } else if (option == "--cross-file-systems") {
-    invocation.crossFileSystems = true;
-  } else if (option == "--follow-symlinks") {
-    invocation.followSymlinks = true;
-  } else if (option == "--break-links") {
-    invocation.breakLinks = true;
-  } else if (option == "--drop-attributes") {
-    invocation.dropAttributes = true;
-  } else if (option == "--no-sync") {
-    invocation.sync = false;
+    break;
+  case OptionId::Mark: invocation.mark = true; break;
+  case OptionId::NoMark: invocation.mark = false; break;
+  case OptionId::InPlace: invocation.inPlace = true; break;
+  case OptionId::DryRun: invocation.dryRun = true; break;
+  case OptionId::FollowSymlinks: invocation.followSymlinks = true; break;
+  case OptionId::BreakLinks: invocation.breakLinks = true; break;
+  case OptionId::DropAttributes: invocation.dropAttributes = true; break;
+  case OptionId::NoSync: invocation.sync = false; break;
+  case OptionId::Help:
+    invocation.helpTopic = command;
+    invocation.command = "help";
+    break;
+  case OptionId::Version: invocation.command = "version"; break;
   }
+}
+
+// getopt_long's view of a command's options: each returns its short name,
+// or, when it has none, kLongOnly plus its place among them.
+constexpr int kLongOnly = 256;
+
+struct GetoptTables {
+  std::vector<const OptionSpec*> options;
+  std::string shortOptions;
+  std::vector<struct option> longOptions;
+
+  explicit GetoptTables(const std::string& command) : options(OptionsOf(command)) {
+    // "-": operands are returned in place, so that options may follow them
+    // and the argument at fault is known; ":": a missing value is told from
+    // an unknown option.
+    shortOptions = "-:";
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      const OptionSpec& spec = *options[i];
+      const int hasArgument = spec.valueName != nullptr ? required_argument : no_argument;
+      if (spec.shortName != '\0')
+        shortOptions += std::string(1, spec.shortName) + (hasArgument == required_argument ? ":" : "");
+      longOptions.push_back({spec.longName, hasArgument, nullptr,
+                             spec.shortName != '\0' ? spec.shortName : kLongOnly + static_cast<int>(i)});
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+  }
+
+  const OptionSpec* Find(int value) const {
+    for (std::size_t i = 0; i < options.size(); ++i)
+      if ((options[i]->shortName != '\0' && value == options[i]->shortName) || value == kLongOnly + static_cast<int>(i))
+        return options[i];
+    return nullptr;
+  }
+
+  // The long options that `given` ("--sam") abbreviates.
+  std::vector<std::string> Abbreviated(const std::string& given) const {
+    std::vector<std::string> names;
+    for (const OptionSpec* spec : options)
+      if (std::string(spec->longName).compare(0, given.size(), given) == 0)
+        names.push_back(std::string("--") + spec->longName);
+    return names;
+  }
+};
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return list;
+}
+
+// The usage error for what getopt_long refused in `argument`.
+[[noreturn]] void Refuse(const std::string& command, const GetoptTables& tables, const std::string& argument,
+                         int refused, bool missingValue) {
+  const bool isLong = argument.compare(0, 2, "--") == 0;
+  const std::string name = isLong ? argument.substr(0, argument.find('=')) : std::string("-") + static_cast<char>(refused);
+  // optopt: the option at fault, or 0 for a long name that is none.
+  const OptionSpec* spec = refused != 0 ? tables.Find(refused) : nullptr;
+  if (missingValue)
+    throw UsageError(command + ": " + (spec != nullptr && isLong ? std::string("--") + spec->longName : name) +
+                     " needs a value" + SeeHelp(command));
+  if (spec != nullptr && isLong) // --brief=yes
+    throw UsageError(command + ": --" + spec->longName + " takes no value, not " +
+                     Quoted(argument.substr(argument.find('=') + 1)) + SeeHelp(command));
+  if (isLong) {
+    const std::vector<std::string> candidates = tables.Abbreviated(name.substr(2));
+    if (candidates.size() > 1)
+      throw UsageError(command + ": " + Quoted(name) + " is short for more than one option: " + Listed(candidates) +
+                       SeeHelp(command));
+  }
+  std::string message = command + ": unknown option " + Quoted(name) +
+                        (name != argument ? " in " + Quoted(argument) : std::string()) + SeeHelp(command);
+  if (command != "fallback")
+    message += "; to name a file that begins with -, type 'charset-recode " + command + " -- " + QuotedName(argument) + "'";
+  throw UsageError(message);
 }
 
 void ParseCommand(Invocation& invocation, const std::vector<std::string>& arguments) {
-  const std::string& command = invocation.command;
-  const std::vector<OptionSpec>& options = OptionsOf(command);
-  bool optionsEnded = false;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-      invocation.operands.push_back(argument);
+  const std::string command = invocation.command;
+  const GetoptTables tables(command);
+  std::vector<std::string> copies(arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("charset-recode"));
+  for (std::string& copy : copies)
+    argv.push_back(copy.data());
+  const int argc = static_cast<int>(argv.size());
+  argv.push_back(nullptr);
+  opterr = 0;
+  optind = 0; // starts getopt_long afresh
+  for (;;) {
+    // Without permutation each call reads on from the argument it stopped in.
+    const int at = std::max(optind, 1);
+    const int given = getopt_long(argc, argv.data(), tables.shortOptions.c_str(), tables.longOptions.data(), nullptr);
+    if (given == -1)
+      break;
+    if (given == 1) {
+      invocation.operands.push_back(optarg);
       continue;
     }
-    if (argument == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (argument == "-h" || argument == "--help") {
-      invocation.helpTopic = command;
-      invocation.command = "help";
+    if (given == '?' || given == ':')
+      Refuse(command, tables, argv[at], optopt, given == ':');
+    const OptionSpec* spec = tables.Find(given);
+    Apply(invocation, spec->id, spec->valueName != nullptr ? optarg : "");
+    // As in GNU tools, --help and --version answer at once, whatever follows.
+    if (spec->id == OptionId::Help || spec->id == OptionId::Version)
       return;
-    }
-    // --name=value, --name value, -j4, -j 4
-    const std::size_t equals = argument.find('=');
-    const std::string name = argument.compare(0, 2, "--") == 0 ? argument.substr(0, equals) : argument.substr(0, 2);
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& candidate : options)
-      if (name == candidate.longName || (candidate.shortName != nullptr && name == candidate.shortName))
-        spec = &candidate;
-    const bool attached = name.size() < argument.size();
-    if (spec == nullptr || (attached && !spec->takesValue)) {
-      std::string message = command + ": unknown option '" + Displayed(argument) + "'" + SeeHelp(command);
-      if (!options.empty() || command != "fallback")
-        message += "; to name a file that begins with -, type 'charset-recode " + command + " -- " +
-                   Displayed(argument) + "'";
-      throw UsageError(message);
-    }
-    std::string value;
-    if (spec->takesValue) {
-      if (attached)
-        value = argument.substr(name.size() + (argument[name.size()] == '=' ? 1 : 0));
-      else if (i + 1 < arguments.size())
-        value = arguments[++i];
-      else
-        throw UsageError(command + ": " + name + " needs a value" + SeeHelp(command));
-    }
-    Apply(invocation, spec->longName, value);
   }
+  for (int i = optind; i < argc; ++i)
+    invocation.operands.push_back(argv[i]);
 }
 
-void CheckOperands(const Invocation& invocation) {
+// Options that belong to another form of the command.
+void CheckCombinations(const Invocation& invocation) {
+  const std::string& command = invocation.command;
+  const auto refuse = [&](const std::string& what) { throw UsageError(command + ": " + what + SeeHelp(command)); };
+  if (invocation.crossFileSystems && !invocation.recursive)
+    refuse("--cross-file-systems goes with -r");
+  if (command == "detect") {
+    if (invocation.json && (invocation.brief || invocation.null))
+      refuse("--json says all by itself; it goes with neither -b nor -0");
+  }
+  if (command != "to-utf8")
+    return;
+  if (invocation.json && !invocation.dryRun)
+    refuse("--json goes with --dry-run: it tells what would be done");
+  if (invocation.inPlace)
+    return;
+  if (invocation.jobs != 0)
+    throw UsageError("to-utf8: -j goes with --in-place; type 'charset-recode to-utf8 --in-place -j 4 FILE...'");
+  if (invocation.recursive)
+    throw UsageError("to-utf8: -r goes with --in-place; type 'charset-recode to-utf8 --in-place -r FOLDER'");
+  const std::pair<bool, const char*> inPlaceOnly[] = {{invocation.followSymlinks, "--follow-symlinks"},
+                                                       {invocation.breakLinks, "--break-links"},
+                                                       {invocation.dropAttributes, "--drop-attributes"},
+                                                       {!invocation.sync, "--no-sync"}};
+  for (const auto& [given, name] : inPlaceOnly)
+    if (given)
+      refuse(std::string(name) + " goes with --in-place");
+}
+
+// The files of detect, bom and to-utf8: standard input when none is named
+// and it is no terminal, as iconv reads it.
+void DefaultToStandardInput(Invocation& invocation, const std::string& missing) {
+  if (!invocation.operands.empty())
+    return;
+  if (::isatty(STDIN_FILENO))
+    throw UsageError(invocation.command + ": no " + missing + " given; name one, or - for standard input");
+  invocation.operands.push_back("-");
+}
+
+void CheckOperands(Invocation& invocation) {
   const std::string& command = invocation.command;
   const std::size_t count = invocation.operands.size();
   if (command == "codepage") {
@@ -163,51 +232,71 @@ void CheckOperands(const Invocation& invocation) {
       if (std::find(invocation.operands.begin(), invocation.operands.end(), "-") != invocation.operands.end())
         throw UsageError("to-utf8: --in-place cannot convert standard input; type 'charset-recode to-utf8 - OUT'");
     } else {
-      if (count == 0 || count > 2)
-        throw UsageError("to-utf8 takes IN and, if you like, OUT; type 'charset-recode to-utf8 IN OUT'" +
-                         (count > 2 ? std::string(", or --in-place for many files") : std::string()));
-      if (invocation.jobs != 0)
-        throw UsageError("to-utf8: -j goes with --in-place; type 'charset-recode to-utf8 --in-place -j 4 FILE...'");
+      if (count > 2)
+        throw UsageError("to-utf8 takes IN and, if you like, OUT; type 'charset-recode to-utf8 IN OUT', or "
+                         "--in-place for many files");
+      DefaultToStandardInput(invocation, "IN");
     }
   } else if (command == "detect" || command == "bom") {
     for (const std::string& file : invocation.operands)
       if (file.empty())
         throw UsageError(command + ": an empty FILE; type a file's name, or - for standard input");
+    DefaultToStandardInput(invocation, "FILE");
   }
+}
+
+// The tool's own option before any command: -h, -V, --help, --version, or
+// an abbreviation of one.
+std::optional<OptionId> ToolOption(const std::string& argument) {
+  if (argument == "-h" || argument == "-V")
+    return argument == "-h" ? OptionId::Help : OptionId::Version;
+  for (const OptionSpec* spec : OptionsOf("*"))
+    if (argument.size() > 2 && argument.compare(0, 2, "--") == 0 &&
+        std::string(spec->longName).compare(0, argument.size() - 2, argument, 2) == 0)
+      return spec->id;
+  return std::nullopt;
 }
 
 } // namespace
 
 Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
-  Invocation invocation;
   if (arguments.empty())
     throw UsageError("no command given; the commands are " + CommandList() + "; type 'charset-recode help'");
   const std::string& first = arguments[0];
-  if (first == "--version" || first == "-V") {
+  if (first.size() > 1 && first[0] == '-') {
+    const std::optional<OptionId> option = ToolOption(first);
+    if (!option)
+      throw UsageError("unknown option " + Quoted(first) + "; the commands are " + CommandList() +
+                       "; type 'charset-recode help'");
     if (arguments.size() != 1)
-      throw UsageError("--version takes no arguments; type 'charset-recode --version'");
-    invocation.command = "version";
+      throw UsageError(*option == OptionId::Version
+                           ? "--version takes no arguments; type 'charset-recode --version'"
+                           : "help takes one COMMAND at most; type 'charset-recode help' or 'charset-recode help detect'");
+    Invocation invocation;
+    invocation.command = *option == OptionId::Version ? "version" : "help";
     return invocation;
   }
-  if (first == "-h" || first == "--help" || first == "help") {
+  Invocation invocation;
+  if (first == "help") {
     invocation.command = "help";
-    if (arguments.size() > 2 || (arguments.size() == 2 && first != "help"))
+    if (arguments.size() > 2)
       throw UsageError("help takes one COMMAND at most; type 'charset-recode help' or 'charset-recode help detect'");
     if (arguments.size() == 2) {
       if (FindCommandHelp(arguments[1]) == nullptr)
-        throw UsageError("no command '" + Displayed(arguments[1]) + "'; the commands are " + CommandList());
+        throw UsageError("no command " + Quoted(arguments[1]) + "; the commands are " + CommandList());
       invocation.helpTopic = arguments[1];
     }
     return invocation;
   }
-  if (FindCommandHelp(first) == nullptr || first == "help") {
-    throw UsageError((first[0] == '-' ? "unknown option '" : "unknown command '") + Displayed(first) +
-                     "'; the commands are " + CommandList() + "; type 'charset-recode help'");
-  }
+  if (FindCommandHelp(first) == nullptr)
+    throw UsageError("unknown command " + Quoted(first) + "; the commands are " + CommandList() +
+                     "; type 'charset-recode help'");
   invocation.command = first;
-  ParseCommand(invocation, arguments);
-  if (invocation.command != "help")
-    CheckOperands(invocation);
+  ParseCommand(invocation, std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+  if (invocation.command == "help" || invocation.command == "version")
+    return invocation;
+  CheckCombinations(invocation);
+  CheckOperands(invocation);
   return invocation;
 }
 

@@ -1,7 +1,5 @@
 #include "Commands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <iostream>
 #include <optional>
@@ -40,30 +38,26 @@ Answer Ask(Operation operation) {
   return answer;
 }
 
-// Prints one line per argument in the order given; failures go to standard
-// error, the other lines are still printed.
+// Prints one record per argument in the order given, each ended by a
+// newline or, with -0, a zero byte: the argument's name and its answer, or
+// with -b the answer alone, and an empty one for an argument that failed,
+// so that answers and arguments pair up. Failures go to standard error.
 int Report(const std::vector<std::string>& arguments, const std::vector<Answer>& answers, const char* none,
-           bool brief) {
+           const Invocation& invocation) {
+  const char end = invocation.null ? '\0' : '\n';
   int status = 0;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (!answers[i].value) {
       ReportFailure(arguments[i], answers[i].failure);
+      if (invocation.brief)
+        std::cout << end;
       status = 1;
       continue;
     }
     const std::string& value = answers[i].value->empty() ? none : *answers[i].value;
-    std::cout << (brief ? "" : Displayed(arguments[i]) + ": ") << Displayed(value) << '\n';
+    std::cout << (invocation.brief ? "" : QuotedName(arguments[i]) + ": ") << Displayed(value) << end;
   }
   return status;
-}
-
-// The files named, or standard input when none is and it is no terminal.
-std::vector<std::string> FilesOf(const Invocation& invocation) {
-  if (!invocation.operands.empty())
-    return invocation.operands;
-  if (::isatty(STDIN_FILENO))
-    throw UsageError(invocation.command + ": no FILE given; name one, or - for standard input");
-  return {"-"};
 }
 
 // The library's own answer, from its own 100-byte read, with its fallback.
@@ -109,32 +103,32 @@ int ReportJson(const std::vector<std::string>& files, const std::vector<Answer>&
 } // namespace
 
 int Detect(const Invocation& invocation) {
-  const std::vector<std::string> files = FilesOf(invocation);
+  const std::vector<std::string>& files = invocation.operands;
   std::vector<Answer> answers(files.size());
   const unsigned threads = invocation.jobs != 0 ? invocation.jobs : std::max(1u, std::thread::hardware_concurrency());
   ForEachInParallel(files.size(), threads,
                     [&](std::size_t i) { answers[i] = Ask([&] { return DetectOne(files[i], invocation); }); });
   if (invocation.json)
     return ReportJson(files, answers);
-  return Report(files, answers, "unknown", invocation.brief);
+  return Report(files, answers, "unknown", invocation);
 }
 
 int CheckMarks(const Invocation& invocation) {
-  const std::vector<std::string> files = FilesOf(invocation);
+  const std::vector<std::string>& files = invocation.operands;
   std::vector<Answer> answers;
   for (const std::string& file : files)
     answers.push_back(Ask([&] {
       return file == "-" ? CharsetEncoding::CheckStringForUnicode(OpenInput(file)->Peek(4))
                          : CharsetEncoding::CheckForUnicode(ioPath(file));
     }));
-  return Report(files, answers, "none", invocation.brief);
+  return Report(files, answers, "none", invocation);
 }
 
 int CodePages(const Invocation& invocation) {
   std::vector<Answer> answers;
   for (const std::string& tag : invocation.operands)
     answers.push_back(Ask([&] { return Tarsel::Core::GetDefaultWindowsCodePageForISOLanguage(TableFormOfTag(tag)); }));
-  return Report(invocation.operands, answers, "unknown", invocation.brief);
+  return Report(invocation.operands, answers, "unknown", invocation);
 }
 
 int Fallback() {

@@ -5,21 +5,15 @@
 
 namespace charset_recode {
 
-// What the tool tells of itself, written once: --help, help COMMAND and the
-// manual page are all made from it.
-struct OptionHelp {
-  const char* flags;       // "-j, --jobs N"
-  const char* description; // one sentence or two
-};
-
+// What the tool tells of each command, written once: --help, help COMMAND
+// and the manual page are made from it and from the option table.
 struct CommandHelp {
   const char* name;
-  const char* summary;     // what it does, in one line
-  const char* usage;       // the arguments after the command's name
-  const char* description; // more, in a paragraph; may be empty
-  std::vector<OptionHelp> options;
-  const char* example;     // one command line
-  const char* exampleNote; // what it does
+  const char* summary;             // what it does, in one line
+  std::vector<const char*> usages; // the arguments after the command's name, one form each
+  const char* description;         // more, in a paragraph; may be empty
+  const char* example;             // one command line
+  const char* exampleNote;         // what it does
 };
 
 const std::vector<CommandHelp>& CommandHelps();
@@ -36,7 +30,7 @@ std::string GeneralHelp();
 // The text of `COMMAND --help` and `help COMMAND`.
 std::string HelpOf(const CommandHelp& command);
 
-// The manual page, in roff.
-std::string ManualPage(const std::string& version);
+// The exit statuses, in a sentence.
+extern const char* const kExitStatus;
 
 } // namespace charset_recode

@@ -9,8 +9,16 @@ namespace charset_recode {
 
 void ReportFailure(const std::string& file, const std::string& reason) {
   std::cout.flush();
-  const bool named = reason.find("'" + file + "'") != std::string::npos;
-  std::cerr << "charset-recode: " << (named ? "" : Displayed(file) + ": ") << Displayed(reason) << '\n';
+  // The name within the reason is quoted as every name is, the rest shown
+  // as any text.
+  const std::string quotedInReason = "'" + file + "'";
+  const std::size_t named = reason.find(quotedInReason);
+  if (named == std::string::npos) {
+    std::cerr << "charset-recode: " << QuotedName(file) << ": " << Displayed(reason) << '\n';
+    return;
+  }
+  std::cerr << "charset-recode: " << Displayed(reason.substr(0, named)) << Quoted(file)
+            << Displayed(reason.substr(named + quotedInReason.size())) << '\n';
 }
 
 void ReportFailure(const std::string& file, const std::exception& failure) { ReportFailure(file, FailureText(failure)); }

@@ -5,9 +5,9 @@
 
 namespace charset_recode {
 
-// "charset-recode: FILE: REASON" on standard error, FILE and REASON shown
-// escaped; FILE is left out when REASON names it already ("Cannot open
-// 'notes.txt': ...").
+// "charset-recode: FILE: REASON" on standard error, FILE quoted as names
+// are, REASON shown escaped; FILE is left out when REASON names it already
+// ("Cannot open 'notes.txt': ..."), and quoted there in the same way.
 void ReportFailure(const std::string& file, const std::string& reason);
 void ReportFailure(const std::string& file, const std::exception& failure);
 

@@ -1,24 +1,51 @@
 #pragma once
 
+#include <string>
+
 namespace charset_recode {
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the files registered below before
-// the process ends by the signal, and a write past a file-size limit fail
-// with EFBIG instead of ending the process: after any failure the files the
-// tool was to replace are as they were, and nothing of it is left.
+// Makes SIGINT, SIGTERM and SIGHUP (those not ignored from the start) end
+// the process from a thread of their own, once no file is being named and
+// after removing the files registered below; and makes a write past a
+// file-size limit fail with EFBIG instead of ending the process. After any
+// failure the files the tool was to replace are as they were, and nothing
+// of it is left. Call it before any other thread starts: they all inherit
+// the signals blocked.
 void RemoveTemporaryFilesOnSignals();
 
+// Returns at once unless a signal has come; then waits for it to end the
+// process, so that the exit status says it did.
+void AwaitTheEndOnASignal();
+
+// While it lives, a signal waits to end the process: for the steps that
+// make a new file or give it a name, which must happen whole or not at all.
+// Once a signal has come, SignalArrived() says so, and nothing new is to be
+// made.
+class NamingWindow {
+public:
+  NamingWindow();
+  ~NamingWindow();
+  NamingWindow(const NamingWindow&) = delete;
+  NamingWindow& operator=(const NamingWindow&) = delete;
+
+  bool SignalArrived() const noexcept;
+
+private:
+  bool locked_;
+};
+
 // While it lives, the file at `path` is removed if a signal ends the
-// process. The path is copied; one too long to keep is not registered.
+// process; an empty path registers nothing (a nameless file leaves nothing
+// to remove). Register it in the NamingWindow that made the file.
 class TemporaryFileGuard {
 public:
-  explicit TemporaryFileGuard(const char* path) noexcept;
+  explicit TemporaryFileGuard(std::string path);
   ~TemporaryFileGuard();
   TemporaryFileGuard(const TemporaryFileGuard&) = delete;
   TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
 
 private:
-  int slot_;
+  std::string path_;
 };
 
 } // namespace charset_recode

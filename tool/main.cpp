@@ -1,5 +1,6 @@
 // charset-recode: the library's operations on the command line.
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,14 +8,16 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "FailureText.h"
+#include "FolderWalk.h"
 #include "HelpText.h"
 #include "Recode.h"
+#include "StandardOutput.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 
-int Run(const charset_recode::Invocation& invocation) {
+int RunCommand(const charset_recode::Invocation& invocation) {
   using namespace charset_recode;
   const std::string& command = invocation.command;
   if (command == "version") {
@@ -37,12 +40,20 @@ int Run(const charset_recode::Invocation& invocation) {
   return Fallback();
 }
 
-} // namespace
+// With -r the command works on the files under each folder operand, found
+// before it starts.
+int Run(charset_recode::Invocation invocation) {
+  if (!invocation.recursive)
+    return RunCommand(invocation);
+  charset_recode::WalkedFiles walked = charset_recode::FilesUnder(invocation.operands, invocation.crossFileSystems);
+  invocation.operands = std::move(walked.files);
+  const int status = invocation.operands.empty() ? 0 : RunCommand(invocation);
+  return std::max(status, walked.failed ? 1 : 0);
+}
 
-int main(int argc, char** argv) {
+int RunChecked(int argc, char** argv) {
   try {
-    const auto invocation = charset_recode::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    return Run(invocation);
+    return Run(charset_recode::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
   } catch (const charset_recode::UsageError& usage) {
     std::cerr << "charset-recode: " << usage.what() << '\n';
     return kUsageError;
@@ -52,4 +63,16 @@ int main(int argc, char** argv) {
     std::cerr << "charset-recode: unexpected failure\n";
   }
   return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  charset_recode::CheckedStandardOutput output;
+  int status = RunChecked(argc, argv);
+  if (const auto failure = output.Close()) {
+    std::cerr << "charset-recode: write error: " << *failure << '\n';
+    status = std::max(status, 1);
+  }
+  return status;
 }

@@ -70,6 +70,14 @@ public:
   // surrogate. `out` then keeps what was written before.
   static void Utf8FromUtf16(const ioPath& in, const ioPath& out);
 
+  // The same from an open stream, from where it stands (offsets count from
+  // there; standard input will do), to an open one, which it finishes; a
+  // mark at the head of the input (FF FE or FE FF) is looked at without a
+  // seek. Unlike the path form, the text before an invalid sequence is
+  // written too. Without `mark`, the UTF-8 has no byte-order mark at all.
+  // Returns how many bytes at the end carried no unit: 1 for an odd length.
+  static std::uint64_t Utf8FromUtf16(DataInputFile& input, DataOutputFile& output, bool mark = true);
+
   // Writes `out` as UTF-8 with a byte-order mark from the file `in` in
   // `charset`, through glibc's iconv, streaming: any name iconv knows, and
   // every name this library answers ("KOREAN" included). A mark at the head

@@ -58,15 +58,18 @@ struct MarkItem {
 // the interface documents it, whatever the compiler would say.
 constexpr const char* kUtf8FromUtf16Function =
     "static void Tarsel::Core::CharsetEncoding::Utf8FromUtf16(const Tarsel::ioPath &, const Tarsel::ioPath &)";
+constexpr const char* kUtf8FromUtf16StreamFunction =
+    "static std::uint64_t Tarsel::Core::CharsetEncoding::Utf8FromUtf16(Tarsel::Core::DataInputFile &, "
+    "Tarsel::Core::DataOutputFile &, bool)";
 
 // `error` is the system's reason for a failed write, 0 for none.
-[[noreturn]] void ThrowConversionFailure(const std::string& description, int error, int line) {
+[[noreturn]] void ThrowConversionFailure(const std::string& description, int error, const char* function, int line) {
   IOException exception;
   exception << ErrorDescription(description);
   if (error != 0)
     exception << boost::errinfo_errno(error);
   exception << ErrorCallStack(GetCallStack());
-  ThrowAt(exception, kUtf8FromUtf16Function, __FILE__, line);
+  ThrowAt(exception, function, __FILE__, line);
 }
 
 std::string WriteFailed(const ioPath& out) { return "Write '" + out.utf8string() + "' failed"; }
@@ -128,37 +131,37 @@ std::string CharsetEncoding::DetectCharsetEncoding(const ioPath& path) {
   return DetectCharsetEncodingImpl(path, detail::LocaleCodeset(DefaultLocaleName()));
 }
 
-void CharsetEncoding::Utf8FromUtf16(const ioPath& in, const ioPath& out) {
-  using detail::ByteOrder;
+namespace {
+
+using detail::ByteOrder;
+
+// How a conversion from UTF-16 tells its failures: by the output's name and
+// the operation's own function text.
+struct Utf16Conversion {
+  std::string out;
+  const char* function;
+  // The text decoded before an invalid sequence is written too, as iconv
+  // writes it; without, a chunk in which decoding fails is not written.
+  bool writesTextBeforeInvalid;
+};
+
+void WriteUtf8Mark(DataOutputFile& output, const Utf16Conversion& conversion) {
+  if (output.Write(CharsetEncoding::UTF8_BOM, sizeof CharsetEncoding::UTF8_BOM - 1) !=
+      sizeof CharsetEncoding::UTF8_BOM - 1)
+    ThrowConversionFailure(WriteFailed(ioPath(conversion.out)), output.WriteError(), conversion.function, __LINE__);
+}
+
+// Decodes the rest of `input`, whose byte `start` of the file it now stands
+// on, and writes its UTF-8 form chunk by chunk. Returns how many bytes at
+// the end carried no unit: 1 for a lone odd byte, else 0.
+std::uint64_t DecodeUtf16(DataInputFile& input, DataOutputFile& output, ByteOrder order, std::uint64_t start,
+                          const Utf16Conversion& conversion) {
   constexpr std::size_t kChunk = 4096;
   // Bytes held back from one read for the next: a lead surrogate whose trail
   // unit has not come yet, and an odd byte.
   constexpr std::size_t kMaxCarry = 3;
 
-  const auto input = DataInputFile::Create(in);
-  // Opened, not yet emptied: whatever the paths say by now, the open files
-  // tell whether the output is the input, and it is emptied only when not.
-  const auto output = DataOutputFile::Open(out);
-  if (output->Identity() == input->Identity())
-    ThrowConversionFailure("Cannot convert '" + in.utf8string() + "' onto itself", 0, __LINE__);
-  output->Empty();
-
-  if (output->Write(UTF8_BOM, sizeof UTF8_BOM - 1) != sizeof UTF8_BOM - 1)
-    ThrowConversionFailure(WriteFailed(out), output->WriteError(), __LINE__);
-
   const auto buffer = std::make_unique<unsigned char[]>(kMaxCarry + kChunk);
-  ByteOrder order = ByteOrder::LittleEndian;
-  std::uint64_t start = 0;
-  if (input->Read(buffer.get(), 2) == 2) {
-    if (std::memcmp(buffer.get(), UTF16_LE_BOM, 2) == 0) {
-      start = 2;
-    } else if (std::memcmp(buffer.get(), UTF16_BE_BOM, 2) == 0) {
-      start = 2;
-      order = ByteOrder::BigEndian;
-    }
-  }
-  input->Seek(start);
-
   const auto holdsBackLastUnit = order == ByteOrder::LittleEndian ? &detail::HoldsBackLastUnit<ByteOrder::LittleEndian>
                                                                   : &detail::HoldsBackLastUnit<ByteOrder::BigEndian>;
   const detail::Utf16Decoder decode = detail::BestDecoder(order);
@@ -168,28 +171,87 @@ void CharsetEncoding::Utf8FromUtf16(const ioPath& in, const ioPath& out) {
   std::size_t carry = 0;
   std::uint64_t position = start; // of the buffer's first byte in the file
   for (;;) {
-    const std::uint64_t delivered = input->Read(buffer.get() + carry, kChunk);
+    const std::uint64_t delivered = input.Read(buffer.get() + carry, kChunk);
     const std::size_t bytes = carry + static_cast<std::size_t>(delivered);
     std::size_t units = bytes / 2;
     if (delivered != 0 && holdsBackLastUnit(buffer.get(), units))
       --units;
     if (delivered == 0 && units == 0)
-      break; // the input is done, and a lone odd byte carries no unit
+      return carry; // the input is done, and a lone odd byte carries no unit
 
-    char* const end = decode(buffer.get(), units, chunk.get(), position, position);
+    char* end;
+    try {
+      end = decode(buffer.get(), units, chunk.get(), position, position);
+    } catch (const InvalidUtf16Sequence& invalid) {
+      if (conversion.writesTextBeforeInvalid) {
+        // All before the sequence is valid: decoded again, it is the text.
+        const auto valid = static_cast<std::size_t>((invalid.byte_offset() - position) / 2);
+        const auto length = static_cast<std::uint64_t>(decode(buffer.get(), valid, chunk.get(), position, position) - chunk.get());
+        if (output.Write(chunk.get(), length) != length)
+          ThrowConversionFailure(WriteFailed(ioPath(conversion.out)), output.WriteError(), conversion.function, __LINE__);
+      }
+      throw;
+    }
     const auto length = static_cast<std::uint64_t>(end - chunk.get());
-    if (output->Write(chunk.get(), length) != length)
-      ThrowConversionFailure(WriteFailed(out), output->WriteError(), __LINE__);
+    if (output.Write(chunk.get(), length) != length)
+      ThrowConversionFailure(WriteFailed(ioPath(conversion.out)), output.WriteError(), conversion.function, __LINE__);
 
     carry = bytes - 2 * units;
     position += 2 * units;
     std::memmove(buffer.get(), buffer.get() + 2 * units, carry);
     if (delivered == 0)
-      break;
+      return carry;
   }
+}
+
+} // namespace
+
+void CharsetEncoding::Utf8FromUtf16(const ioPath& in, const ioPath& out) {
+  const Utf16Conversion conversion{out.utf8string(), kUtf8FromUtf16Function, false};
+  const auto input = DataInputFile::Create(in);
+  // Opened, not yet emptied: whatever the paths say by now, the open files
+  // tell whether the output is the input, and it is emptied only when not.
+  const auto output = DataOutputFile::Open(out);
+  if (output->Identity() == input->Identity())
+    ThrowConversionFailure("Cannot convert '" + in.utf8string() + "' onto itself", 0, kUtf8FromUtf16Function, __LINE__);
+  output->Empty();
+
+  WriteUtf8Mark(*output, conversion);
+
+  ByteOrder order = ByteOrder::LittleEndian;
+  std::uint64_t start = 0;
+  unsigned char head[2];
+  if (input->Read(head, 2) == 2) {
+    if (std::memcmp(head, UTF16_LE_BOM, 2) == 0) {
+      start = 2;
+    } else if (std::memcmp(head, UTF16_BE_BOM, 2) == 0) {
+      start = 2;
+      order = ByteOrder::BigEndian;
+    }
+  }
+  input->Seek(start);
+  DecodeUtf16(*input, *output, order, start, conversion);
   // Buffered bytes and errors that the system reports only at close show
   // here, not as a success.
   output->Finish();
+}
+
+std::uint64_t CharsetEncoding::Utf8FromUtf16(DataInputFile& input, DataOutputFile& output, bool mark) {
+  const Utf16Conversion conversion{output.Destination().utf8string(), kUtf8FromUtf16StreamFunction, true};
+  if (mark)
+    WriteUtf8Mark(output, conversion);
+  // The stream may be a pipe: the mark is looked at, then read past.
+  const std::string head = input.Peek(2);
+  ByteOrder order = ByteOrder::LittleEndian;
+  std::uint64_t start = 0;
+  if (head.size() == 2 && (std::memcmp(head.data(), UTF16_LE_BOM, 2) == 0 || std::memcmp(head.data(), UTF16_BE_BOM, 2) == 0)) {
+    order = std::memcmp(head.data(), UTF16_BE_BOM, 2) == 0 ? ByteOrder::BigEndian : ByteOrder::LittleEndian;
+    unsigned char skipped[2];
+    start = input.Read(skipped, 2);
+  }
+  const std::uint64_t ignored = DecodeUtf16(input, output, order, start, conversion);
+  output.Finish();
+  return ignored;
 }
 
 } // namespace Tarsel::Core

@@ -24,6 +24,9 @@
 
 #include "CharsetEncoding.h"
 #include "CharsetErrors.h"
+#include "detail/CharsetTablePath.h"
+#include "detail/ConverterCache.h"
+#include "detail/Utf8Validator.h"
 
 namespace Tarsel::Core {
 
@@ -54,6 +57,10 @@ const char* GlibcName(const std::string& charset) {
   return charset.c_str();
 }
 
+bool IsUtf8(const std::string& charset) {
+  return ::strcasecmp(charset.c_str(), "UTF-8") == 0 || ::strcasecmp(charset.c_str(), "UTF8") == 0;
+}
+
 bool IsUtf16(const std::string& charset) {
   for (const char* name : {"UTF-16", "UTF-16LE", "UTF-16BE", "UCS-2", "UCS-2LE", "UCS-2BE"})
     if (::strcasecmp(charset.c_str(), name) == 0)
@@ -61,15 +68,16 @@ bool IsUtf16(const std::string& charset) {
   return false;
 }
 
-struct ConverterClose {
-  void operator()(void* converter) const noexcept { ::iconv_close(static_cast<iconv_t>(converter)); }
-};
-using Converter = std::unique_ptr<void, ConverterClose>;
+using detail::Converter;
 
 Converter OpenConverter(const std::string& charset) {
   // A name with a zero byte in it would be another name to iconv, and an
   // empty one its locale's charset: here it means that none was determined.
-  const bool named = !charset.empty() && std::strlen(charset.c_str()) == charset.size();
+  // A slash begins iconv's suffixes ("//TRANSLIT", "//IGNORE"), which
+  // change what a conversion does, and "/" or "//" alone are the locale's
+  // charset again: no charset's name has one.
+  const bool named = !charset.empty() && std::strlen(charset.c_str()) == charset.size() &&
+                     charset.find('/') == std::string::npos;
   const iconv_t converter = named ? ::iconv_open("UTF-8", GlibcName(charset)) : iconv_t(-1);
   if (converter == iconv_t(-1)) {
     if (errno == ENOMEM)
@@ -77,47 +85,6 @@ Converter OpenConverter(const std::string& charset) {
     throw UnsupportedCharset(charset);
   }
   return Converter(converter);
-}
-
-// The UTF-8 of each byte of a charset in which every byte stands alone for
-// one character, or for none (length 0: the byte is invalid).
-struct SingleByteTable {
-  char utf8[256][4];
-  unsigned char length[256];
-};
-
-// The table of a charset, when every byte, converted alone from the initial
-// state, is taken whole and gives its character at once, or is refused as
-// invalid. A multi-byte or stateful charset (a lead byte that waits for
-// more, an escape, a letter held back to be composed with the next) fails
-// the test and keeps to iconv, whose conversion the table then only repeats
-// faster, byte for byte.
-std::unique_ptr<SingleByteTable> SingleByteTableOf(iconv_t converter) {
-  auto table = std::make_unique<SingleByteTable>();
-  for (int value = 0; value < 256; ++value) {
-    char byte = static_cast<char>(value);
-    char* from = &byte;
-    std::size_t left = 1;
-    char* to = table->utf8[value];
-    std::size_t room = sizeof table->utf8[value];
-    const std::size_t result = ::iconv(converter, &from, &left, &to, &room);
-    const bool invalid = result == static_cast<std::size_t>(-1) && errno == EILSEQ;
-    // Back to the initial state, and whatever a converter held back shows.
-    char held[16];
-    char* drain = held;
-    std::size_t drainRoom = sizeof held;
-    if (::iconv(converter, nullptr, nullptr, &drain, &drainRoom) == static_cast<std::size_t>(-1) ||
-        drainRoom != sizeof held)
-      return nullptr;
-    if (invalid) {
-      table->length[value] = 0;
-      continue;
-    }
-    if (result == static_cast<std::size_t>(-1) || left != 0 || room == sizeof table->utf8[value])
-      return nullptr;
-    table->length[value] = static_cast<unsigned char>(sizeof table->utf8[value] - room);
-  }
-  return table;
 }
 
 [[noreturn]] void ThrowWriteFailed(const DataOutputFile& output, int line) {
@@ -155,8 +122,12 @@ private:
   bool atStart_ = true;
 };
 
-// The conversion itself, with the charset's converter already open.
-std::uint64_t Convert(const Converter& converter, DataInputFile& input, DataOutputFile& output,
+// The conversion itself, with the charset's converter already open. Three
+// paths, each giving iconv's output and errors exactly: UTF-8 is checked
+// and copied as it is, a chunk that fails the check going to iconv for its
+// message and offset; a charset with a table is converted by it, what the
+// table lacks by iconv; every other charset by iconv alone.
+std::uint64_t Convert(detail::CachedConverter& cached, DataInputFile& input, DataOutputFile& output,
                       const std::string& charset, bool mark) {
   constexpr std::size_t kChunk = 64 * 1024;
   // Bytes of a sequence that a read cut: no charset iconv knows has longer.
@@ -164,38 +135,42 @@ std::uint64_t Convert(const Converter& converter, DataInputFile& input, DataOutp
   // What iconv makes of one chunk, in as few steps as the text allows.
   constexpr std::size_t kConverted = 4 * kChunk;
 
-  const auto convert = static_cast<iconv_t>(converter.get());
+  const iconv_t convert = detail::Handle(cached.converter);
   TextWriter writer(output, mark);
   const auto in = std::make_unique<char[]>(kMaxCarry + kChunk);
   const auto converted = std::make_unique<char[]>(kConverted);
+  const auto bytes = reinterpret_cast<const unsigned char*>(in.get());
 
-  if (const auto table = SingleByteTableOf(convert)) {
-    std::uint64_t position = 0;
-    while (const std::uint64_t delivered = input.Read(in.get(), kChunk)) {
-      char* to = converted.get();
-      for (std::size_t i = 0; i < delivered; ++i) {
-        const auto byte = static_cast<unsigned char>(in[i]);
-        const unsigned length = table->length[byte];
-        if (length == 0) {
-          writer.Write(converted.get(), static_cast<std::size_t>(to - converted.get()));
-          throw InvalidCharsetInput(charset, position + i, false);
-        }
-        std::memcpy(to, table->utf8[byte], sizeof table->utf8[byte]);
-        to += length;
-      }
-      writer.Write(converted.get(), static_cast<std::size_t>(to - converted.get()));
-      position += delivered;
-    }
-    output.Finish();
-    return 0;
-  }
+  const bool utf8 = IsUtf8(charset);
+  detail::CharsetTable* const table = utf8 ? nullptr : cached.Table();
+  const detail::Utf8Check check = utf8 ? detail::BestUtf8Check() : nullptr;
+  const auto write = [&writer](const char* text, std::size_t length) { writer.Write(text, length); };
 
   std::uint64_t position = 0; // of in[0] in the input
   std::size_t carry = 0;
+  bool iconvOnly = !utf8 && table == nullptr;
+  cached.resettable = !iconvOnly;
   for (;;) {
     const std::uint64_t delivered = input.Read(in.get() + carry, kChunk);
-    char* from = in.get();
-    std::size_t left = carry + static_cast<std::size_t>(delivered);
+    const std::size_t size = carry + static_cast<std::size_t>(delivered);
+    std::size_t start = 0; // where iconv takes over
+    if (utf8) {
+      // A sequence the read cut waits for the next; at the end it is
+      // incomplete, and iconv says so.
+      const std::size_t whole = delivered == 0 ? size : detail::WholeSequencesPrefix(bytes, size);
+      if (check(bytes, whole)) {
+        writer.Write(in.get(), whole);
+        start = whole;
+      }
+    } else if (!iconvOnly) {
+      const detail::TableStop stop = detail::ConvertByTable(*table, convert, bytes, 0, size, converted.get(), kConverted, write);
+      start = stop.at;
+      iconvOnly = stop.iconvFromHere;
+      cached.resettable = !iconvOnly;
+    }
+
+    char* from = in.get() + start;
+    std::size_t left = size - start;
     while (left != 0) {
       char* to = converted.get();
       std::size_t room = kConverted;
@@ -234,11 +209,12 @@ std::uint64_t Convert(const Converter& converter, DataInputFile& input, DataOutp
 
 std::uint64_t CharsetEncoding::Utf8FromCharset(DataInputFile& input, DataOutputFile& output,
                                                const std::string& charset, bool mark) {
-  return Convert(OpenConverter(charset), input, output, charset, mark);
+  const detail::ConverterLease converter(charset, &OpenConverter);
+  return Convert(*converter, input, output, charset, mark);
 }
 
 std::uint64_t CharsetEncoding::Utf8FromCharset(const ioPath& in, const ioPath& out, const std::string& charset) {
-  const Converter converter = OpenConverter(charset); // before any file is touched
+  const detail::ConverterLease converter(charset, &OpenConverter); // before any file is touched
   const auto input = DataInputFile::Create(in);
   const auto output = DataOutputFile::Open(out);
   if (output->Identity() == input->Identity()) {
@@ -248,7 +224,7 @@ std::uint64_t CharsetEncoding::Utf8FromCharset(const ioPath& in, const ioPath& o
     TARSEL_THROW(exception);
   }
   output->Empty();
-  return Convert(converter, *input, *output, charset, true);
+  return Convert(*converter, *input, *output, charset, true);
 }
 
 } // namespace Tarsel::Core

@@ -1,6 +1,7 @@
 #include <Tarsel/Core/DataInputFile.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,18 @@ boost::intrusive_ptr<DataInputFile> DataInputFile::Create(const ioPath& path) {
   return Adopt(path, OpenForReading(path));
 }
 
+boost::intrusive_ptr<DataInputFile> DataInputFile::OpenToReplace(const ioPath& path) {
+  const int descriptor = detail::OpenFile(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, "Cannot open");
+  // Reads of a file that turns out to be one to convert wait as usual.
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    TARSEL_THROW_SYSTEM_ERROR("Cannot open", path, error);
+  }
+  return Adopt(path, descriptor);
+}
+
 boost::intrusive_ptr<DataInputFile> DataInputFile::FromDescriptor(int descriptor, const ioPath& name) {
   const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
   if (own < 0)
@@ -46,6 +59,7 @@ boost::intrusive_ptr<DataInputFile> DataInputFile::FromDescriptor(int descriptor
 }
 
 boost::intrusive_ptr<DataInputFile> DataInputFile::Adopt(const ioPath& path, int descriptor) {
+  // The constructor takes the status; the descriptor is closed here if it throws.
   try {
     return boost::intrusive_ptr<DataInputFile>(new DataInputFile(path, descriptor));
   } catch (...) {
@@ -55,7 +69,7 @@ boost::intrusive_ptr<DataInputFile> DataInputFile::Adopt(const ioPath& path, int
 }
 
 DataInputFile::DataInputFile(ioPath path, int descriptor)
-    : path_(std::move(path)), descriptor_(descriptor) {}
+    : path_(std::move(path)), descriptor_(descriptor), statusAtOpen_(detail::StatusOf(descriptor_, path_)) {}
 
 DataInputFile::~DataInputFile() { ::close(descriptor_); }
 
@@ -76,6 +90,12 @@ std::uint64_t DataInputFile::ReadFromSystem(unsigned char* into, std::uint64_t c
 }
 
 std::uint64_t DataInputFile::Read(void* buffer, std::uint64_t count) {
+  const std::uint64_t delivered = ReadBuffered(buffer, count);
+  position_ += delivered;
+  return delivered;
+}
+
+std::uint64_t DataInputFile::ReadBuffered(void* buffer, std::uint64_t count) {
   auto* into = static_cast<unsigned char*>(buffer);
   std::uint64_t delivered = 0;
   if (peekedBegin_ < peeked_.size()) {
@@ -149,7 +169,22 @@ std::uint32_t DataInputFile::Permissions() const {
   return static_cast<std::uint32_t>(status.st_mode & 07777);
 }
 
+FileStatus DataInputFile::CurrentStatus() const { return detail::StatusOf(descriptor_, path_); }
+
+bool DataInputFile::TryLock() {
+  int result;
+  do
+    result = ::flock(descriptor_, LOCK_EX | LOCK_NB);
+  while (result != 0 && errno == EINTR);
+  if (result == 0)
+    return true;
+  if (errno == EWOULDBLOCK)
+    return false;
+  TARSEL_THROW_SYSTEM_ERROR("Cannot lock", path_, errno);
+}
+
 void DataInputFile::Seek(std::uint64_t position) {
+  position_ = position;
   peeked_.clear();
   peekedBegin_ = 0;
   // Within what the buffer holds, moving costs nothing.

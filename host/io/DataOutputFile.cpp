@@ -2,19 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <random>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <random>
 #include <utility>
 
 #include <boost/exception/errinfo_errno.hpp>
-#include <boost/exception/get_error_info.hpp>
 
 #include <Tarsel/CallStack.h>
+#include <Tarsel/Core/DataInputFile.h>
 #include <Tarsel/Exception.h>
 #include <Tarsel/Throw.h>
 
@@ -26,13 +26,76 @@
 
 namespace Tarsel::Core {
 
-boost::intrusive_ptr<DataOutputFile> DataOutputFile::Adopt(const ioPath& path, int descriptor, const ioPath& target) {
+namespace {
+
+// Short and fixed, whatever the target's name: a target of 255 bytes, the
+// longest name a folder takes, still gets a new file beside it.
+std::string TemporaryName() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::string name = ".charset-recode.";
+  for (int i = 0; i < 10; ++i)
+    name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+// The names of the extended attributes of the open file, ACLs among them;
+// none where the file system has none.
+std::vector<std::string> AttributeNames(int descriptor) {
+  for (;;) {
+    const ssize_t size = ::flistxattr(descriptor, nullptr, 0);
+    if (size <= 0)
+      return {};
+    std::string names(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::flistxattr(descriptor, names.data(), names.size());
+    if (got < 0 && errno == ERANGE)
+      continue; // one was added meanwhile
+    if (got < 0)
+      return {};
+    std::vector<std::string> result;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const std::size_t end = names.find('\0', at);
+      result.push_back(names.substr(at, end - at));
+      at = end + 1;
+    }
+    return result;
+  }
+}
+
+bool AttributeValue(int descriptor, const std::string& name, std::string& value) {
+  for (;;) {
+    const ssize_t size = ::fgetxattr(descriptor, name.c_str(), nullptr, 0);
+    if (size < 0)
+      return false;
+    value.assign(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::fgetxattr(descriptor, name.c_str(), value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE)
+      return false;
+  }
+}
+
+std::string AttributeInWords(const std::string& name) {
+  return name == "system.posix_acl_access" ? "its ACL" : "the extended attribute " + name;
+}
+
+[[noreturn]] void ThrowWriteFailed(const ioPath& destination, int error) {
+  IOException exception;
+  exception << ErrorDescription("Write '" + destination.utf8string() + "' failed") << boost::errinfo_errno(error)
+            << ErrorCallStack(GetCallStack());
+  TARSEL_THROW(exception);
+}
+
+} // namespace
+
+boost::intrusive_ptr<DataOutputFile> DataOutputFile::Adopt(const ioPath& path, int descriptor) {
   try {
-    return boost::intrusive_ptr<DataOutputFile>(new DataOutputFile(path, descriptor, target));
+    return boost::intrusive_ptr<DataOutputFile>(new DataOutputFile(path, descriptor));
   } catch (...) {
     ::close(descriptor);
-    if (target.size() != 0)
-      ::unlink(path.c_str());
     throw;
   }
 }
@@ -55,49 +118,181 @@ boost::intrusive_ptr<DataOutputFile> DataOutputFile::FromDescriptor(int descript
 boost::intrusive_ptr<DataOutputFile> DataOutputFile::CreateBeside(const ioPath& target) {
   const std::string path = target.utf8string();
   const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::random_device random;
-  for (int attempt = 0;; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", random());
-    // Hidden, and named for what it will become.
-    const ioPath temporary(directory + "." + name + suffix);
-    try {
-      return Adopt(temporary, detail::OpenFile(temporary, O_WRONLY | O_CREAT | O_EXCL, "Cannot create"), target);
-    } catch (const IOException& refused) {
-      const int* error = boost::get_error_info<boost::errinfo_errno>(refused);
-      if (error == nullptr || *error != EEXIST || attempt == 100)
-        throw;
+  if (name.empty() || name == "." || name == "..")
+    TARSEL_THROW_SYSTEM_ERROR("Cannot create", target, EISDIR);
+  if (std::strlen(path.c_str()) != path.size())
+    TARSEL_THROW_SYSTEM_ERROR("Cannot create", target, EINVAL);
+  int folder;
+  do
+    folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (folder < 0 && errno == EINTR);
+  // Told by the file the caller named, not by its folder.
+  if (folder < 0)
+    TARSEL_THROW_SYSTEM_ERROR("Cannot create", target, errno);
+  auto fail = [&](int error) {
+    ::close(folder);
+    TARSEL_THROW_SYSTEM_ERROR("Cannot create", target, error);
+  };
+  std::string temporaryName;
+  int descriptor = detail::system::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without nameless files: a hidden name, made as
+    // mkostemp makes one, but in the folder already open.
+    for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
+      temporaryName = TemporaryName();
+      descriptor = detail::system::openat(folder, temporaryName.c_str(),
+                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (descriptor < 0 && errno != EEXIST)
+        break;
     }
   }
+  if (descriptor < 0)
+    fail(errno);
+  boost::intrusive_ptr<DataOutputFile> file;
+  try {
+    file = Adopt(target, descriptor);
+  } catch (...) {
+    if (!temporaryName.empty())
+      ::unlinkat(folder, temporaryName.c_str(), 0);
+    ::close(folder);
+    throw;
+  }
+  file->folder_ = folder;
+  file->folderPath_ = folderPath;
+  file->name_ = name;
+  file->temporaryName_ = std::move(temporaryName);
+  return file;
 }
 
-DataOutputFile::DataOutputFile(ioPath path, int descriptor, ioPath target)
-    : path_(std::move(path)), descriptor_(descriptor), target_(std::move(target)), temporary_(target_.size() != 0) {}
+DataOutputFile::DataOutputFile(ioPath path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {}
 
 // A caller that never finishes (one leaving by an exception) still gets
 // every byte it wrote into the file, as far as the system takes them; a
-// file that was to replace another is removed instead.
+// file that was to replace another leaves nothing behind instead.
 DataOutputFile::~DataOutputFile() {
-  if (!temporary_)
+  if (folder_ < 0)
     WriteOutBuffer();
   Close();
-  if (temporary_)
-    ::unlink(path_.c_str());
+  DropTemporaryName();
+  if (folder_ >= 0)
+    ::close(folder_);
 }
 
-void DataOutputFile::ReplaceTarget() {
-  Finish();
-  if (!temporary_)
-    return;
-  if (::rename(path_.c_str(), target_.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(path_.c_str());
-    temporary_ = false;
-    TARSEL_THROW_SYSTEM_ERROR("Cannot replace", target_, error);
+ioPath DataOutputFile::TemporaryPath() const {
+  return temporaryName_.empty() ? ioPath() : ioPath(folderPath_ + "/" + temporaryName_);
+}
+
+void DataOutputFile::DropTemporaryName() noexcept {
+  if (!temporaryName_.empty() && !replaced_)
+    ::unlinkat(folder_, temporaryName_.c_str(), 0);
+  temporaryName_.clear();
+}
+
+std::vector<std::string> DataOutputFile::KeepAttributesOf(const DataInputFile& original) {
+  const FileStatus& status = original.StatusAtOpen();
+  const FileStatus mine = detail::StatusOf(descriptor_, path_);
+  std::vector<std::string> lost;
+  // Owner and group first: a change of owner clears the set-user-ID bit
+  // and file capabilities, which come after.
+  const bool ownerKept = status.owner == mine.owner || ::fchown(descriptor_, status.owner, static_cast<gid_t>(-1)) == 0;
+  if (!ownerKept)
+    lost.push_back("its owner");
+  const bool groupKept = status.group == mine.group || ::fchown(descriptor_, static_cast<uid_t>(-1), status.group) == 0;
+  if (!groupKept)
+    lost.push_back("its group");
+
+  const std::vector<std::string> names = AttributeNames(original.descriptor_);
+  // What the folder gave the new file (a default ACL) and the original
+  // lacks goes.
+  for (const std::string& name : AttributeNames(descriptor_))
+    if (std::find(names.begin(), names.end(), name) == names.end() && ::fremovexattr(descriptor_, name.c_str()) != 0)
+      lost.push_back(AttributeInWords(name));
+  std::string value;
+  for (const std::string& name : names)
+    if (!AttributeValue(original.descriptor_, name, value) ||
+        ::fsetxattr(descriptor_, name.c_str(), value.data(), value.size(), 0) != 0)
+      lost.push_back(AttributeInWords(name));
+
+  // Last, so that the group bits of an ACL are the original's too.
+  std::uint32_t mode = status.mode & 07777;
+  if (!ownerKept || !groupKept)
+    mode &= ~static_cast<std::uint32_t>(S_ISUID | S_ISGID);
+  if (::fchmod(descriptor_, static_cast<mode_t>(mode)) != 0)
+    lost.push_back("its permissions");
+  return lost;
+}
+
+void DataOutputFile::ReplaceTarget(bool durable) { Replace(nullptr, durable); }
+
+bool DataOutputFile::ReplaceTargetIfUnchanged(const DataInputFile& original, bool durable) {
+  return Replace(&original, durable);
+}
+
+std::string DataOutputFile::LinkIntoFolder() {
+  for (int attempt = 0;; ++attempt) {
+    const std::string name = TemporaryName();
+    // By the descriptor where the caller may (CAP_DAC_READ_SEARCH), else
+    // through the process's own view of it.
+    if (detail::system::linkat(descriptor_, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0)
+      return name;
+    if (errno == ENOENT || errno == EPERM) {
+      const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+      if (detail::system::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return name;
+    }
+    if (errno != EEXIST || attempt == 100)
+      TARSEL_THROW_SYSTEM_ERROR("Cannot replace", path_, errno);
   }
-  temporary_ = false;
+}
+
+bool DataOutputFile::StillNames(const DataInputFile& original) const {
+  struct stat named {};
+  if (::fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  return detail::StatusFrom(named).identity == original.StatusAtOpen().identity &&
+         original.CurrentStatus().SameContentAs(original.StatusAtOpen());
+}
+
+bool DataOutputFile::Replace(const DataInputFile* original, bool durable) {
+  if (folder_ < 0) {
+    Finish();
+    return true;
+  }
+  if (replaced_)
+    return true;
+  Finish();
+  if (durable && detail::system::fsync(descriptor_) != 0) {
+    error_ = errno;
+    ThrowWriteFailed(Destination(), error_);
+  }
+  if (temporaryName_.empty())
+    temporaryName_ = LinkIntoFolder();
+  // Errors that a file system reports only at close show before the file
+  // takes the target's place, not after.
+  const int closed = detail::system::close(descriptor_);
+  descriptor_ = -1;
+  if (closed != 0 && errno != EINTR) {
+    error_ = errno;
+    DropTemporaryName();
+    ThrowWriteFailed(Destination(), error_);
+  }
+  detail::system::BeforeReplacing();
+  if (original != nullptr && !StillNames(*original)) {
+    DropTemporaryName();
+    return false;
+  }
+  if (detail::system::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) {
+    const int error = errno;
+    DropTemporaryName();
+    TARSEL_THROW_SYSTEM_ERROR("Cannot replace", path_, error);
+  }
+  replaced_ = true;
+  temporaryName_.clear();
+  if (durable && detail::system::fsync(folder_) != 0)
+    TARSEL_THROW_SYSTEM_ERROR("Cannot make the new name durable of", path_, errno);
+  return true;
 }
 
 void DataOutputFile::SetPermissions(std::uint32_t permissions) {
@@ -109,7 +304,7 @@ void DataOutputFile::Empty() {
   struct stat status {};
   if (::fstat(descriptor_, &status) != 0)
     TARSEL_THROW_SYSTEM_ERROR("Cannot create", path_, errno);
-  if (S_ISREG(status.st_mode) && ::ftruncate(descriptor_, 0) != 0)
+  if (S_ISREG(status.st_mode) && status.st_size != 0 && ::ftruncate(descriptor_, 0) != 0)
     TARSEL_THROW_SYSTEM_ERROR("Cannot create", path_, errno);
 }
 
@@ -142,7 +337,7 @@ std::uint64_t DataOutputFile::Write(const void* data, std::uint64_t count) {
   const auto* from = static_cast<const unsigned char*>(data);
   if (error_ != 0)
     return 0;
-  if (descriptor_ < 0) {
+  if (descriptor_ < 0 || finished_) {
     error_ = EBADF;
     return 0;
   }
@@ -181,13 +376,12 @@ void DataOutputFile::Close() noexcept {
 
 void DataOutputFile::Finish() {
   WriteOutBuffer();
-  Close();
-  if (error_ != 0) {
-    IOException exception;
-    exception << ErrorDescription("Write '" + Destination().utf8string() + "' failed") << boost::errinfo_errno(error_)
-              << ErrorCallStack(GetCallStack());
-    TARSEL_THROW(exception);
-  }
+  // A new file without a name yet would be gone once closed.
+  if (folder_ < 0)
+    Close();
+  finished_ = true;
+  if (error_ != 0)
+    ThrowWriteFailed(Destination(), error_);
 }
 
 } // namespace Tarsel::Core

@@ -32,13 +32,28 @@ bool IsSameFile(const ioPath& first, const ioPath& second) noexcept {
 
 namespace detail {
 
-FileIdentity IdentityOf(int descriptor, const ioPath& path) {
+FileIdentity IdentityOf(int descriptor, const ioPath& path) { return StatusOf(descriptor, path).identity; }
+
+FileStatus StatusOf(int descriptor, const ioPath& path) {
   struct stat status {};
   if (descriptor < 0)
     TARSEL_THROW_SYSTEM_ERROR("Cannot examine", path, EBADF);
   if (::fstat(descriptor, &status) != 0)
     TARSEL_THROW_SYSTEM_ERROR("Cannot examine", path, errno);
-  return IdentityFrom(status);
+  return StatusFrom(status);
+}
+
+FileStatus StatusFrom(const struct stat& status) noexcept {
+  FileStatus result;
+  result.identity = IdentityFrom(status);
+  result.mode = static_cast<std::uint32_t>(status.st_mode);
+  result.owner = static_cast<std::uint32_t>(status.st_uid);
+  result.group = static_cast<std::uint32_t>(status.st_gid);
+  result.links = static_cast<std::uint64_t>(status.st_nlink);
+  result.size = static_cast<std::uint64_t>(status.st_size);
+  result.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+  result.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  return result;
 }
 
 } // namespace detail

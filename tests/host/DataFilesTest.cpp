@@ -303,34 +303,3 @@ TEST(DataInputFile, PeeksAndReadsAPipeOnce) {
   const IOException exception = CaughtIOException([&] { stream->Seek(0); });
   EXPECT_EQ(*boost::get_error_info<boost::errinfo_errno>(exception), ESPIPE);
 }
-
-TEST(DataOutputFile, ReplacesItsTargetOnlyWhenWhole) {
-  const TemporaryDirectory directory;
-  const std::string target = directory.Write("target.txt", "the old text");
-  auto entries = [&] {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory.path()))
-      ++count;
-    return count;
-  };
-  {
-    const auto file = DataOutputFile::CreateBeside(ioPath(target));
-    EXPECT_NE(file->Path().utf8string(), target);
-    ASSERT_EQ(file->Write("new", 3), 3u);
-    EXPECT_EQ(entries(), 2u);
-    // Released before it was put in place: an exception on its way out.
-  }
-  EXPECT_EQ(ReadFile(target), "the old text");
-  EXPECT_EQ(entries(), 1u) << "the new file was left behind";
-
-  const auto file = DataOutputFile::CreateBeside(ioPath(target));
-  ASSERT_EQ(file->Write("the ", 4), 4u);
-  ASSERT_EQ(file->Write("new text", 8), 8u);
-  file->SetPermissions(0640);
-  file->ReplaceTarget();
-  EXPECT_EQ(ReadFile(target), "the new text");
-  EXPECT_EQ(entries(), 1u);
-  struct stat status {};
-  ASSERT_EQ(::stat(target.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0640u);
-}

@@ -1,9 +1,15 @@
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/CharsetErrors.h>
 
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <Tarsel/Core/DataInputFile.h>
 #include <Tarsel/Core/DataOutputFile.h>
@@ -98,7 +104,12 @@ TEST(Utf8FromCharset, ConvertsEveryNameTheLibraryAnswers) {
 TEST(Utf8FromCharset, RefusesACharsetItCannotConvertBeforeTouchingAnyFile) {
   const TemporaryDirectory directory;
   const std::string in = directory.Write("in", "text");
-  for (const std::string& charset : {std::string("NO-SUCH-CHARSET"), std::string("HZ"), std::string(), std::string("UTF-8\0X", 7)}) {
+  // The locale's charset in iconv's spellings ("/", "//"), and iconv's
+  // suffixes, which change what a conversion does, are no charsets.
+  for (const std::string& charset :
+       {std::string("NO-SUCH-CHARSET"), std::string("HZ"), std::string(), std::string("UTF-8\0X", 7), std::string("/"),
+        std::string("//"), std::string("//IGNORE"), std::string("CP1252//TRANSLIT"), std::string("UTF-8//IGNORE"),
+        std::string("KOI8-R/")}) {
     try {
       CharsetEncoding::Utf8FromCharset(ioPath(in), ioPath(directory / "out"), charset);
       ADD_FAILURE() << "'" << charset << "' was taken";
@@ -205,4 +216,156 @@ TEST(Utf8FromCharset, RefusesToConvertAFileOntoItself) {
   } catch (const Tarsel::Core::IOException&) {
   }
   EXPECT_EQ(ReadFile(path), "\xcf\xf0\xe8\xe2\xe5\xf2");
+}
+
+namespace {
+
+// The charsets of each path: by table (multi-byte, single-byte, EBCDIC,
+// and ones whose table holds a few sequences back for iconv: a letter that
+// composes, three- and four-byte forms), UTF-8 by its check, and stateful
+// ones by iconv alone.
+const char* const kPathCharsets[] = {"SHIFT_JIS",   "CP932",       "EUC-JP",   "EUC-KR",       "CP949",
+                                     "BIG5",        "CP950",       "GBK",      "GB18030",      "BIG5-HKSCS",
+                                     "EUC-JISX0213", "EUC-TW",     "WINDOWS-1251", "IBM037",   "CP1255",
+                                     "ISO-2022-JP", "UTF-8"};
+
+// The charset's form of characters of many scripts, each as iconv makes it:
+// the sequences a text in it is made of.
+std::vector<std::string> SequencesOf(const std::string& charset) {
+  const iconv_t encoder = ::iconv_open(charset.c_str(), "UTF-32LE");
+  EXPECT_NE(encoder, iconv_t(-1)) << charset;
+  std::vector<std::string> sequences;
+  const auto add = [&](std::uint32_t cp) {
+    char in[4] = {static_cast<char>(cp), static_cast<char>(cp >> 8), static_cast<char>(cp >> 16), 0};
+    char out[16];
+    char* from = in;
+    std::size_t left = sizeof in;
+    char* to = out;
+    std::size_t room = sizeof out;
+    if (::iconv(encoder, &from, &left, &to, &room) != static_cast<std::size_t>(-1))
+      ::iconv(encoder, nullptr, nullptr, &to, &room);
+    else
+      ::iconv(encoder, nullptr, nullptr, nullptr, nullptr);
+    if (left == 0 && to != out)
+      sequences.emplace_back(out, static_cast<std::size_t>(to - out));
+  };
+  for (std::uint32_t cp = 0x20; cp < 0x7F; cp += 3)
+    add(cp);
+  for (const std::uint32_t start : {0xA0u, 0x391u, 0x410u, 0x5D0u, 0x3041u, 0x30A1u, 0x4E00u, 0x7F00u, 0xAC00u,
+                                    0xFF61u, 0x20000u, 0x1F600u})
+    for (std::uint32_t cp = start; cp < start + 0x60; cp += 5)
+      add(cp);
+  add(0xFEFF);
+  ::iconv_close(encoder);
+  return sequences;
+}
+
+std::string RandomText(const std::vector<std::string>& sequences, std::mt19937& random, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i)
+    text += sequences[random() % sequences.size()];
+  return text;
+}
+
+// Our conversion against iconv given the whole input at once.
+void ExpectAsIconv(const TemporaryDirectory& directory, const std::string& charset, const std::string& input,
+                   const std::string& what) {
+  const Outcome outcome = Convert(directory, input, charset);
+  const testing_support::IconvOutcome expected = testing_support::IconvWholeInput(charset, input).value();
+  if (expected.text) {
+    std::string text = *expected.text;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+      text.erase(0, 3); // the mark is written once
+    EXPECT_FALSE(outcome.invalidAt) << charset << ", " << what << ": refused at " << *outcome.invalidAt;
+    EXPECT_TRUE(outcome.output == Bytes("EF BB BF") + text) << charset << ", " << what << ": the outputs differ";
+    return;
+  }
+  ASSERT_TRUE(outcome.invalidAt) << charset << ", " << what << ": iconv refuses it at " << expected.stoppedAt;
+  EXPECT_EQ(*outcome.invalidAt, expected.stoppedAt) << charset << ", " << what;
+  EXPECT_EQ(outcome.incomplete, expected.incomplete) << charset << ", " << what;
+}
+
+} // namespace
+
+TEST(Utf8FromCharsetPaths, ConvertRandomTextAsIconvDoes) {
+  const TemporaryDirectory directory;
+  std::mt19937 random(20261223);
+  for (const char* charset : kPathCharsets) {
+    const std::vector<std::string> sequences = SequencesOf(charset);
+    ASSERT_GE(sequences.size(), 20u) << charset;
+    for (int round = 0; round < 3; ++round)
+      ExpectAsIconv(directory, charset, RandomText(sequences, random, 30000), "random text");
+  }
+}
+
+TEST(Utf8FromCharsetPaths, JoinEverySequenceThatAReadCuts) {
+  const TemporaryDirectory directory;
+  std::mt19937 random(7);
+  for (const char* charset : kPathCharsets) {
+    const std::vector<std::string> sequences = SequencesOf(charset);
+    const std::string after = RandomText(sequences, random, 20);
+    // Every length of sequence the charset has, a few of each.
+    std::vector<std::string> longer;
+    for (const std::string& sequence : sequences)
+      if (sequence.size() >= 2 && sequence[0] != '\x1b' &&
+          std::count_if(longer.begin(), longer.end(), [&](const std::string& s) { return s.size() == sequence.size(); }) < 4)
+        longer.push_back(sequence);
+    for (const std::string& sequence : longer) {
+      // The sequence across the first read's end, cut after each of its bytes.
+      for (std::size_t cut = 1; cut < sequence.size(); ++cut) {
+        const std::string input = std::string(65536 - cut, 'a') + sequence + after;
+        ExpectAsIconv(directory, charset, input, "cut after byte " + std::to_string(cut) + " of " + Hex(sequence));
+      }
+      // And ending the input inside it.
+      ExpectAsIconv(directory, charset, "ab" + sequence.substr(0, sequence.size() - 1), "the input ends inside " + Hex(sequence));
+    }
+  }
+}
+
+TEST(Utf8FromCharsetPaths, NameEachInvalidByteWhereIconvDoes) {
+  const TemporaryDirectory directory;
+  std::mt19937 random(11);
+  for (const char* charset : kPathCharsets) {
+    const std::vector<std::string> sequences = SequencesOf(charset);
+    std::string block = RandomText(sequences, random, 40);
+    block.resize(std::min<std::size_t>(block.size(), 64));
+    // A byte that no charset here takes in every place, and a lead or a
+    // trail out of place, at each position of a block: alone, and at the
+    // end of the first read.
+    for (const char bad : {'\xFF', '\x80', '\xA1'}) {
+      for (std::size_t at = 0; at < block.size(); ++at) {
+        std::string input = block;
+        input[at] = bad;
+        ExpectAsIconv(directory, charset, input, Hex(std::string(1, bad)) + " at " + std::to_string(at));
+        if (bad == '\x80' && at + 8 >= block.size())
+          ExpectAsIconv(directory, charset, std::string(65536 - block.size(), 'a') + input,
+                        "80 at " + std::to_string(at) + " of the first read's last block");
+      }
+    }
+  }
+}
+
+TEST(Utf8FromCharsetPaths, LeaveToIconvTheUtf8FormsOnlyItTakes) {
+  // Past U+10FFFF, which the check refuses and glibc converts as it is.
+  const TemporaryDirectory directory;
+  for (const std::string& form : {std::string("\xF4\x90\x80\x80"), std::string("\xF8\x88\x80\x80\x80")})
+    for (const std::size_t before : {std::size_t{2}, std::size_t{65534}})
+      ExpectAsIconv(directory, "UTF-8", std::string(before, 'a') + form + "b", Hex(form) + " after " + std::to_string(before));
+}
+
+TEST(Utf8FromCharsetPaths, StartEachFileInTheConvertersInitialState) {
+  // The thread keeps the converter: a conversion that fails in a shifted
+  // state must not leave the next file in it.
+  const TemporaryDirectory directory;
+  const Outcome failed = Convert(directory, "ab\x1b$B\x30\x21\x7e\x7e", "ISO-2022-JP");
+  ASSERT_TRUE(failed.invalidAt);
+  for (int file = 0; file < 3; ++file)
+    EXPECT_EQ(Convert(directory, "0!", "ISO-2022-JP").output, Bytes("EF BB BF") + "0!") << file;
+  // glibc's UTF-16 converter keeps the byte order of the last mark through
+  // a reset.
+  EXPECT_EQ(Convert(directory, Bytes("FE FF 00 41"), "UTF-16").output, Bytes("EF BB BF 41"));
+  EXPECT_EQ(Convert(directory, Bytes("41 00"), "UTF-16").output, Bytes("EF BB BF") + IconvToUtf8("UTF-16", Bytes("41 00")).value());
+  // And a table's converter after a refused sequence.
+  ASSERT_TRUE(Convert(directory, "ab\x81\x30\x81", "GB18030").invalidAt);
+  EXPECT_EQ(Convert(directory, "\x81\x30\x81\x30", "GB18030").output, Bytes("EF BB BF C2 80"));
 }

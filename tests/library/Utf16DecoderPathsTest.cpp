@@ -18,6 +18,7 @@ using Tarsel::Core::InvalidUtf16Sequence;
 using Tarsel::Core::detail::ByteOrder;
 using Tarsel::Core::detail::DecoderFor;
 using Tarsel::Core::detail::kDecoderSlack;
+using Tarsel::Core::detail::NameOf;
 using Tarsel::Core::detail::RunnableVectorUnits;
 using Tarsel::Core::detail::VectorUnit;
 using testing_support::Hex;
@@ -59,22 +60,12 @@ Decoded Decode(VectorUnit unit, ByteOrder order, const std::vector<std::uint16_t
   return decoded;
 }
 
-std::string Name(VectorUnit unit) {
-  switch (unit) {
-  case VectorUnit::None: return "scalar";
-  case VectorUnit::Sse2: return "SSE2";
-  case VectorUnit::Ssse3: return "SSSE3";
-  case VectorUnit::Avx2: return "AVX2";
-  }
-  return "?";
-}
-
 void ExpectEveryPathAgrees(const std::vector<std::uint16_t>& units, const std::string& what) {
   for (const ByteOrder order : {ByteOrder::LittleEndian, ByteOrder::BigEndian}) {
     const Decoded expected = Decode(VectorUnit::None, order, units);
     for (const VectorUnit unit : RunnableVectorUnits()) {
       const Decoded decoded = Decode(unit, order, units);
-      EXPECT_TRUE(decoded == expected) << Name(unit) << (order == ByteOrder::BigEndian ? " big-endian" : "") << ", "
+      EXPECT_TRUE(decoded == expected) << NameOf(unit) << (order == ByteOrder::BigEndian ? " big-endian" : "") << ", "
                                        << what << ": " << Hex(decoded.bytes) << " against " << Hex(expected.bytes);
     }
   }
@@ -140,6 +131,28 @@ TEST(Utf16DecoderPaths, AgreeOnEachKindOfBlock) {
   }
   for (const Case& c : cases)
     ExpectEveryPathAgrees(c.units, c.what);
+}
+
+TEST(Utf16DecoderPaths, GiveEachKindOfBlocksUtf8) {
+  // Known bytes, not only agreement: on a machine with no vector path the
+  // scalar one stands alone. Runs of four and more, which it takes a word
+  // at a time where they are ASCII.
+  struct Case {
+    std::vector<std::uint16_t> units;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {{0x4E00, 0x4E00, 0x4E00, 0x4E00}, "\xE4\xB8\x80\xE4\xB8\x80\xE4\xB8\x80\xE4\xB8\x80"},
+      {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}, "abcdefghi"},
+      {{'a', 'b', 'c', 0x100, 'd', 'e', 'f', 'g'}, "abc\xC4\x80" "defg"},
+      {{0x0416, 0x0416, 0x0416, 0x0416, 0x0416, 0x0416, 0x0416, 0x0416}, "\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96\xD0\x96"},
+      {{0x7F00, 'a', 'a', 'a', 'a', 0xD83D, 0xDE00}, "\xE7\xBC\x80" "aaaa\xF0\x9F\x98\x80"},
+  };
+  for (const ByteOrder order : {ByteOrder::LittleEndian, ByteOrder::BigEndian})
+    for (const VectorUnit unit : RunnableVectorUnits())
+      for (const Case& c : cases)
+        EXPECT_EQ(Hex(Decode(unit, order, c.units).bytes), Hex(c.utf8))
+            << NameOf(unit) << (order == ByteOrder::BigEndian ? " big-endian" : "");
 }
 
 TEST(Utf16DecoderPaths, AgreeOnLongRandomText) {

@@ -23,9 +23,12 @@ done
 "$prefix/bin/charset-recode" codepage ru >/dev/null || { echo "FAIL the installed tool does not run"; exit 1; }
 manual="$prefix/share/man/man1/charset-recode.1"
 grep -q '^\.SH NAME' "$manual" 2>/dev/null || { echo "FAIL the manual page is not installed"; exit 1; }
+completion="$prefix/share/bash-completion/completions/charset-recode"
+grep -q '^complete -F _charset_recode charset-recode$' "$completion" 2>/dev/null ||
+  { echo "FAIL the bash completion is not installed where bash-completion looks"; exit 1; }
 # Made from the help text: every command's summary is in it.
 for command in detect bom to-utf8 codepage fallback; do
-  summary=$("$prefix/bin/charset-recode" help "$command" | sed -n 3p)
+  summary=$("$prefix/bin/charset-recode" help "$command" | sed -n '/^$/{n;p;q}')
   grep -qF -- "$(sed 's/-/\\-/g' <<<"$summary")" "$manual" ||
     { echo "FAIL the manual page lacks: $summary"; exit 1; }
 done

@@ -51,7 +51,10 @@ require "$io" \
   "T Tarsel::Core::DataOutputFile::Finish" "T Tarsel::Core::DataOutputFile::Identity" \
   "T Tarsel::Core::DataInputFile::Identity" "T Tarsel::Core::DataInputFile::Peek" \
   "T Tarsel::Core::DataInputFile::FromDescriptor" "T Tarsel::Core::DataOutputFile::FromDescriptor" \
-  "T Tarsel::Core::DataOutputFile::CreateBeside" "T Tarsel::Core::DataOutputFile::ReplaceTarget"
+  "T Tarsel::Core::DataOutputFile::CreateBeside" "T Tarsel::Core::DataOutputFile::ReplaceTarget" \
+  "T Tarsel::Core::DataOutputFile::ReplaceTargetIfUnchanged" "T Tarsel::Core::DataOutputFile::KeepAttributesOf" \
+  "T Tarsel::Core::DataOutputFile::TemporaryPath" "T Tarsel::Core::DataInputFile::OpenToReplace" \
+  "T Tarsel::Core::DataInputFile::TryLock" "T Tarsel::Core::DataInputFile::CurrentStatus"
 
 # Nothing of the library's insides: the tables, the helpers, the platform
 # layer linked into it, the decoder.

@@ -1,12 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace testing_support {
 
-// glibc's iconv(3) on all of `bytes` at once, as a second opinion: the text
-// in UTF-8, or nothing when iconv refuses the charset or the bytes.
+// What glibc's iconv(3) makes of all of `bytes` at once, as a second
+// opinion: the text in UTF-8, or where it stopped: the offset of the
+// sequence it refused, or of the one the input ends inside (`incomplete`).
+struct IconvOutcome {
+  std::optional<std::string> text;
+  std::uint64_t stoppedAt = 0;
+  bool incomplete = false;
+};
+std::optional<IconvOutcome> IconvWholeInput(const std::string& charset, const std::string& bytes);
+
+// Only the text, or nothing when iconv refuses the charset or the bytes.
 std::optional<std::string> IconvToUtf8(const std::string& charset, const std::string& bytes);
 
 // UTF-8 `text` in `charset`; nothing when iconv cannot write it there.

@@ -53,8 +53,8 @@ expect "detect --sample all judges the whole file, as uchardet does" 0 \
   "$tool" detect --sample all "$corpus/first-100-bytes/ASCII.txt"
 expect "detect --sample 100 is the default" 0 "ASCII" '^$' -- \
   sh -c '"$1" detect -b --sample=100 - <"$2"' sh "$tool" "$corpus/first-100-bytes/ASCII.txt"
-expect "detect escapes a newline in a name" 0 "$work/new\\012line.txt: KOI8-R" '^$' -- "$tool" detect "$newline"
-expect "detect escapes it in a message too" 1 "" "^charset-recode: Cannot open '$work/gone\\\\012x': No such" -- \
+expect "detect quotes a newline in a name" 0 "'$work/new'\$'\\n''line.txt': KOI8-R" '^$' -- "$tool" detect "$newline"
+expect "detect quotes it in a message too" 1 "" "^charset-recode: Cannot open '$work/gone'\\\$'\\\\n''x': No such" -- \
   "$tool" detect "$work/gone
 x"
 
@@ -80,29 +80,29 @@ expect "fallback" 0 "CP1251" '^$' -- "$tool" fallback
 LANGUAGE= LANG=C expect "fallback without a language" 0 "unknown" '^$' -- "$tool" fallback
 LANGUAGE= LANG=de_DE.UTF-8 expect "fallback is the legacy code page in a UTF-8 locale" 0 "CP1252" '^$' -- "$tool" fallback
 
-## to-utf8 of UTF-16, as the library converts it
-expect "to-utf8" 0 "" '^$' -- "$tool" to-utf8 "$work/le.txt" "$work/le-utf8.txt"
+## to-utf8 of UTF-16, as the library converts it: behind a mark, which it always writes
+expect "to-utf8" 0 "" '^$' -- "$tool" to-utf8 --mark "$work/le.txt" "$work/le-utf8.txt"
 check "to-utf8 wrote" "$work/le-utf8.txt" efbbbf41f09f9880
 expect "to-utf8 of invalid UTF-16 names the unit's sequence and keeps OUT" 1 "" \
   "^charset-recode: $work/broken.txt: invalid UTF-16 unit 0xDC00 at byte 6; $work/le-utf8.txt was left unchanged\$" -- \
-  "$tool" to-utf8 "$work/broken.txt" "$work/le-utf8.txt"
+  "$tool" to-utf8 --mark "$work/broken.txt" "$work/le-utf8.txt"
 check "to-utf8 left OUT" "$work/le-utf8.txt" efbbbf41f09f9880
 printf '\xff\xfeA\x00\x00\xd8B\x00' >"$work/broken-pair.txt"
 expect "to-utf8 names the lead of a broken pair, not the unit after it" 1 "" \
-  "^charset-recode: $work/broken-pair.txt: invalid UTF-16 unit 0x0042 at byte 4; $work/out.txt was left unchanged\$" -- \
-  "$tool" to-utf8 "$work/broken-pair.txt" "$work/out.txt"
+  "^charset-recode: $work/broken-pair.txt: invalid UTF-16 unit 0x0042 at byte 4; $work/out.txt was not created\$" -- \
+  "$tool" to-utf8 --mark "$work/broken-pair.txt" "$work/out.txt"
 expect "to-utf8 of invalid UTF-16 through iconv, with --no-mark" 1 "" \
   "^charset-recode: $work/broken.txt: invalid UTF-16LE sequence at byte 6; $work/le-utf8.txt was left unchanged\$" -- \
   "$tool" to-utf8 --no-mark "$work/broken.txt" "$work/le-utf8.txt"
 printf '\xff\xfeA\x00B' >"$work/odd.txt"
 expect "to-utf8 reports the odd last byte it ignores" 0 "" \
   "^charset-recode: $work/odd.txt: ignored the lone last byte of its UTF-16 text\$" -- \
-  "$tool" to-utf8 "$work/odd.txt" "$work/odd-utf8.txt"
+  "$tool" to-utf8 --mark "$work/odd.txt" "$work/odd-utf8.txt"
 check "to-utf8 of an odd length" "$work/odd-utf8.txt" efbbbf41
-expect "to-utf8 onto itself converts it in place" 0 "" '^$' -- "$tool" to-utf8 "$work/le.txt" "$work/le.txt"
+expect "to-utf8 onto itself converts it in place" 0 "" '^$' -- "$tool" to-utf8 --mark "$work/le.txt" "$work/le.txt"
 check "to-utf8 onto itself" "$work/le.txt" efbbbf41f09f9880
 expect "to-utf8 into a full device" 1 "" \
-  "^charset-recode: $corpus/russian/KOI8-R.txt: Write '/dev/full' failed: No space left on device; /dev/full holds the text before it\$" -- \
+  "^charset-recode: $corpus/russian/KOI8-R.txt: Write '/dev/full' failed: No space left on device; nothing was written to /dev/full\$" -- \
   "$tool" to-utf8 "$corpus/russian/KOI8-R.txt" /dev/full
 expect "to-utf8 from a missing file" 1 "" "^charset-recode: Cannot open '$work/missing': No such file or directory\$" -- \
   "$tool" to-utf8 "$work/missing" "$work/x"
@@ -111,7 +111,7 @@ expect "to-utf8 from a missing file" 1 "" "^charset-recode: Cannot open '$work/m
 for file in "$corpus"/*/*.txt; do
   label=$(basename "$file" .txt)
   [ "$(basename "$(dirname "$file")")" = first-100-bytes ] && continue
-  want=efbbbf$(iconv -f "$label" -t UTF-8 "$file" | hex)
+  want=$(iconv -f "$label" -t UTF-8 "$file" | hex)
   "$tool" to-utf8 --from "$label" "$file" "$work/named.txt" && check "to-utf8 --from $label" "$work/named.txt" "$want"
   if [ "$("$tool" detect -b --sample all "$file")" = "$label" ]; then
     "$tool" to-utf8 "$file" "$work/detected.txt" && check "to-utf8 of $file, detected" "$work/detected.txt" "$want"
@@ -119,32 +119,32 @@ for file in "$corpus"/*/*.txt; do
 done
 expect "to-utf8 --from a name of the library's own" 0 "" '^$' -- sh -c \
   'printf "\260\241" | "$1" to-utf8 --from KOREAN - "$2"' sh "$tool" "$work/korean.txt"
-check "to-utf8 --from KOREAN" "$work/korean.txt" efbbbfeab080
+check "to-utf8 --from KOREAN" "$work/korean.txt" eab080
 expect "to-utf8 --from an unknown charset" 1 "" \
-  "^charset-recode: $work/le-utf8.txt: Cannot convert from NO-SUCH: iconv has no converter for it; $work/out.txt was left unchanged\$" -- \
+  "^charset-recode: $work/le-utf8.txt: Cannot convert from NO-SUCH: iconv has no converter for it; $work/out.txt was not created\$" -- \
   "$tool" to-utf8 --from NO-SUCH "$work/le-utf8.txt" "$work/out.txt"
 printf 'plain ASCII text\n' >"$work/ascii.txt"
-expect "to-utf8 of ASCII copies it behind the mark" 0 "" '^$' -- "$tool" to-utf8 "$work/ascii.txt" "$work/ascii-utf8.txt"
-check "to-utf8 of ASCII" "$work/ascii-utf8.txt" "efbbbf$(hex <"$work/ascii.txt")"
+expect "to-utf8 of ASCII copies it" 0 "" '^$' -- "$tool" to-utf8 "$work/ascii.txt" "$work/ascii-utf8.txt"
+check "to-utf8 of ASCII" "$work/ascii-utf8.txt" "$(hex <"$work/ascii.txt")"
 printf '\xef\xbb\xbfmarked' >"$work/marked.txt"
-expect "to-utf8 keeps one mark" 0 "" '^$' -- "$tool" to-utf8 "$work/marked.txt" "$work/marked-utf8.txt"
+expect "to-utf8 --mark keeps one mark" 0 "" '^$' -- "$tool" to-utf8 --mark "$work/marked.txt" "$work/marked-utf8.txt"
 check "to-utf8 of UTF-8 with a mark" "$work/marked-utf8.txt" efbbbf6d61726b6564
 expect "to-utf8 --no-mark to standard output" 0 "marked" '^$' -- "$tool" to-utf8 --no-mark "$work/marked.txt"
 printf '\xff\xfe\x00\x00A\x00\x00\x00' >"$work/utf32.txt"
 expect "to-utf8 of UTF-32 by its mark" 0 "" '^$' -- "$tool" to-utf8 "$work/utf32.txt" "$work/utf32-utf8.txt"
-check "to-utf8 of UTF-32" "$work/utf32-utf8.txt" efbbbf41
+check "to-utf8 of UTF-32" "$work/utf32-utf8.txt" 41
 printf '\x80\x81\x82\x83\x84' >"$work/binary.txt"
 LANGUAGE=ru_RU expect "to-utf8 never converts by the language fallback" 1 "" \
-  "^charset-recode: $work/binary.txt: the content names no charset \\(5 non-ASCII bytes\\); name it with --from; $work/binary-utf8.txt was left unchanged\$" -- \
+  "^charset-recode: $work/binary.txt: the content names no charset \\(5 non-ASCII bytes\\); name it with --from; $work/binary-utf8.txt was not created\$" -- \
   "$tool" to-utf8 "$work/binary.txt" "$work/binary-utf8.txt"
 printf '\x04\x1f\x04\x40\x00 \x00A' >"$work/be-unmarked.txt"
 expect "to-utf8 of UTF-16 without a mark, by its zero bytes" 0 "" '^$' -- "$tool" to-utf8 "$work/be-unmarked.txt" "$work/be-unmarked-utf8.txt"
-check "to-utf8 of unmarked UTF-16BE" "$work/be-unmarked-utf8.txt" efbbbfd09fd1802041
+check "to-utf8 of unmarked UTF-16BE" "$work/be-unmarked-utf8.txt" d09fd1802041
 printf 'a\x00\x00b' >"$work/zeros.txt"
 expect "to-utf8 of zero bytes on both sides" 1 "" "^charset-recode: $work/zeros.txt: cannot tell UTF-16LE from UTF-16BE \\(both read as text\\); name it with --from; " -- \
   "$tool" to-utf8 "$work/zeros.txt" "$work/zeros-utf8.txt"
-expect "to-utf8 of an empty file is the mark alone" 0 "" '^$' -- "$tool" to-utf8 "$work/empty.txt" "$work/empty-utf8.txt"
-check "to-utf8 of an empty file" "$work/empty-utf8.txt" efbbbf
+expect "to-utf8 of an empty file is empty" 0 "" '^$' -- "$tool" to-utf8 "$work/empty.txt" "$work/empty-utf8.txt"
+check "to-utf8 of an empty file" "$work/empty-utf8.txt" ""
 echo "the old text" >"$work/kept.txt"
 printf 'ab\x81\x20c' >"$work/bad-sjis.txt"
 expect "to-utf8 of invalid input leaves OUT as it was" 1 "" \
@@ -162,18 +162,18 @@ check "OUT after the failures" "$work/kept.txt" "$(hex <<<"the old text")"
 ln -s kept.txt "$work/link.txt"
 expect "to-utf8 onto a link replaces the file it points to" 0 "" '^$' -- "$tool" to-utf8 "$work/ascii.txt" "$work/link.txt"
 [ -L "$work/link.txt" ] || { echo "FAIL the link was replaced"; failures=$((failures + 1)); }
-check "to-utf8 onto a link" "$work/kept.txt" "efbbbf$(hex <"$work/ascii.txt")"
+check "to-utf8 onto a link" "$work/kept.txt" "$(hex <"$work/ascii.txt")"
 
 ## to-utf8 of what can be read only once
 mkfifo "$work/fifo"
 # A writer that gives up, should the tool never open the FIFO.
 (timeout 20 bash -c 'printf "\xff\xfeA\x00\x00\xdc" >"$1"' sh "$work/fifo" &)
-expect "to-utf8 from a FIFO reads it once" 1 "$(printf '\xef\xbb\xbfA')" \
+expect "to-utf8 from a FIFO reads it once" 1 "A" \
   "^charset-recode: $work/fifo: invalid UTF-16LE sequence at byte 4; standard output holds the text before it\$" -- \
   timeout 10 "$tool" to-utf8 "$work/fifo"
 expect "to-utf8 from standard input keeps the bytes detection saw" 0 "" '^$' -- \
   sh -c 'cat "$2" | "$1" to-utf8 - "$3"' sh "$tool" "$corpus/russian/KOI8-R.txt" "$work/piped.txt"
-check "to-utf8 from a pipe" "$work/piped.txt" "efbbbf$(iconv -f KOI8-R -t UTF-8 "$corpus/russian/KOI8-R.txt" | hex)"
+check "to-utf8 from a pipe" "$work/piped.txt" "$(iconv -f KOI8-R -t UTF-8 "$corpus/russian/KOI8-R.txt" | hex)"
 
 ## to-utf8 interrupted: OUT as it was, no temporary file left
 for signal in INT TERM; do
@@ -210,7 +210,7 @@ expect "to-utf8 --in-place converts each file it can, the UTF-8 ones left alone"
   "^charset-recode: $work/many/noise.txt: the content names no charset \\(5 non-ASCII bytes\\); name it with --from; $work/many/noise.txt was left unchanged\$" -- \
   "$tool" to-utf8 --in-place -j 3 "$work/many/koi8.txt" "$work/many/noise.txt" "$work/many/utf8.txt" "$work/many/marked.txt"
 check "--in-place left noise.txt" "$work/many/noise.txt" 8081828384
-check "to-utf8 --in-place of KOI8-R" "$work/many/koi8.txt" "efbbbf$(iconv -f KOI8-R -t UTF-8 "$corpus/russian/KOI8-R.txt" | hex)"
+check "to-utf8 --in-place of KOI8-R" "$work/many/koi8.txt" "$(iconv -f KOI8-R -t UTF-8 "$corpus/russian/KOI8-R.txt" | hex)"
 [ "$(stat -c %a "$work/many/koi8.txt")" = 640 ] || { echo "FAIL --in-place lost the permissions"; failures=$((failures + 1)); }
 [ -z "$(find "$work/many" -newer "$work/empty.txt" -name '*utf8.txt' -o -newer "$work/empty.txt" -name marked.txt)" ] ||
   { echo "FAIL --in-place touched a UTF-8 file"; failures=$((failures + 1)); }
@@ -239,7 +239,7 @@ else
   echo "SKIP detect without files from a terminal: no pseudo-terminal here"
 fi
 expect "a file that begins with -" 2 "" \
-  "^charset-recode: detect: unknown option '-dash.txt'; type 'charset-recode help detect'; to name a file that begins with -, type 'charset-recode detect -- -dash.txt'\$" -- \
+  "^charset-recode: detect: unknown option '-d' in '-dash.txt'; type 'charset-recode help detect'; to name a file that begins with -, type 'charset-recode detect -- -dash.txt'\$" -- \
   "$tool" detect -dash.txt
 printf 'x' >"$work/-dash.txt"
 expect "-- ends the options" 0 "-dash.txt: ASCII" '^$' -- sh -c 'cd "$2" && "$1" detect -- -dash.txt' sh "$tool" "$work"

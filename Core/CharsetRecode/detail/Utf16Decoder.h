@@ -5,6 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include "VectorUnit.h"
+
 namespace Tarsel::Core::detail {
 
 enum class ByteOrder { LittleEndian, BigEndian };
@@ -66,9 +68,6 @@ using Utf16Decoder = char* (*)(const unsigned char* bytes, std::size_t units, ch
 
 inline constexpr std::size_t kDecoderSlack = 64;
 
-// The machine's vector units, from none up.
-enum class VectorUnit { None, Sse2, Ssse3, Avx2 };
-
 // The units this build has a decoder for and this processor can run.
 std::vector<VectorUnit> RunnableVectorUnits();
 
@@ -76,7 +75,8 @@ std::vector<VectorUnit> RunnableVectorUnits();
 // scalar one, which every machine runs.
 Utf16Decoder DecoderFor(VectorUnit unit, ByteOrder order);
 
-// The fastest runnable decoder, chosen once.
+// The decoder CHARSETRECODE_PATH forces, else the fastest runnable one as
+// measured on this machine, chosen once.
 Utf16Decoder BestDecoder(ByteOrder order);
 
 } // namespace Tarsel::Core::detail

@@ -77,9 +77,15 @@ char* EncodeUnit(const unsigned char* bytes, std::size_t& at, std::size_t units,
 template <ByteOrder Order>
 char* DecodeScalar(const unsigned char* bytes, std::size_t units, char* out, std::uint64_t offset,
                    std::uint64_t converted) {
-  // Per unit: the high byte must be 0 and the low byte below 0x80.
-  constexpr std::uint64_t kNonAscii = Order == ByteOrder::LittleEndian ? 0xFF80FF80FF80FF80u : 0x80FF80FF80FF80FFu;
+  // Per unit: the high byte must be 0 and the low byte below 0x80. The
+  // word is loaded in the host's byte order, so the mask is laid out in
+  // memory as the units' bytes are, whatever the host.
   constexpr int kLow = Order == ByteOrder::LittleEndian ? 0 : 1;
+  static constexpr unsigned char kNonAsciiBytes[8] = {
+      kLow == 0 ? 0x80 : 0xFF, kLow == 0 ? 0xFF : 0x80, kLow == 0 ? 0x80 : 0xFF, kLow == 0 ? 0xFF : 0x80,
+      kLow == 0 ? 0x80 : 0xFF, kLow == 0 ? 0xFF : 0x80, kLow == 0 ? 0x80 : 0xFF, kLow == 0 ? 0xFF : 0x80};
+  std::uint64_t kNonAscii;
+  std::memcpy(&kNonAscii, kNonAsciiBytes, sizeof kNonAscii);
   std::size_t at = 0;
   while (at < units) {
     while (at + 4 <= units) {

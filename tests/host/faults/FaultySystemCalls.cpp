@@ -1,16 +1,35 @@
 #include "FaultySystemCalls.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace fault_injection {
 namespace {
 Faults pending;
+// Counted from the tool's threads too, when this build stands in for the
+// host layer under a tool test.
+std::atomic<int> fsyncs{0};
+std::atomic<int> renames{0};
+std::function<void()> beforeReplacing;
+} // namespace
+
+void Inject(const Faults& faults) {
+  pending = faults;
+  fsyncs = 0;
+  renames = 0;
 }
 
-void Inject(const Faults& faults) { pending = faults; }
+void BeforeReplacing(std::function<void()> moment) { beforeReplacing = std::move(moment); }
+
+Counts CallCounts() { return {fsyncs.load(), renames.load()}; }
 
 } // namespace fault_injection
 
@@ -42,6 +61,52 @@ int close(int descriptor) {
     return -1;
   }
   return result;
+}
+
+int fsync(int descriptor) {
+  ++fault_injection::fsyncs;
+  if (pending.fsyncError != 0) {
+    errno = pending.fsyncError;
+    pending.fsyncError = 0;
+    return -1;
+  }
+  return ::fsync(descriptor);
+}
+
+int openat(int folder, const char* path, int flags, mode_t mode) {
+  // The tool tests ask for a file system without nameless files by name.
+  if ((flags & O_TMPFILE) == O_TMPFILE && (pending.temporaryFileError != 0 || std::getenv("TARSEL_IO_NO_TMPFILE"))) {
+    errno = pending.temporaryFileError != 0 ? pending.temporaryFileError : EOPNOTSUPP;
+    return -1;
+  }
+  return ::openat(folder, path, flags, mode);
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  return ::linkat(fromFolder, from, toFolder, to, flags);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  ++fault_injection::renames;
+  return ::renameat(fromFolder, from, toFolder, to);
+}
+
+void BeforeReplacing() {
+  if (fault_injection::beforeReplacing)
+    fault_injection::beforeReplacing();
+  // The tool tests' pause: FIFO.paused says that the tool is there; the
+  // test changes the target, then opens the FIFO and closes it again.
+  if (const char* fifo = std::getenv("TARSEL_IO_PAUSE_BEFORE_REPLACING")) {
+    const std::string paused = std::string(fifo) + ".paused";
+    ::close(::open(paused.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    const int descriptor = ::open(fifo, O_RDONLY | O_CLOEXEC);
+    if (descriptor >= 0) {
+      char byte;
+      while (::read(descriptor, &byte, 1) > 0) {
+      }
+      ::close(descriptor);
+    }
+  }
 }
 
 } // namespace Tarsel::Core::detail::system

@@ -2,11 +2,16 @@
 // at close. Built against the host layer's streams with system calls that
 // fail on demand.
 
+#include <Tarsel/Core/DataInputFile.h>
 #include <Tarsel/Core/DataOutputFile.h>
 #include <Tarsel/Exception.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <boost/exception/errinfo_errno.hpp>
@@ -18,6 +23,7 @@
 #include "FaultySystemCalls.h"
 
 using Tarsel::ioPath;
+using Tarsel::Core::DataInputFile;
 using Tarsel::Core::DataOutputFile;
 using Tarsel::Core::IOException;
 using testing_support::CaughtIOException;
@@ -28,8 +34,18 @@ namespace {
 
 struct Inject {
   explicit Inject(const fault_injection::Faults& faults) { fault_injection::Inject(faults); }
-  ~Inject() { fault_injection::Inject({}); }
+  ~Inject() {
+    fault_injection::Inject({});
+    fault_injection::BeforeReplacing({});
+  }
 };
+
+std::size_t Entries(const std::string& folder) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+    ++count;
+  return count;
+}
 
 } // namespace
 
@@ -84,4 +100,79 @@ TEST(OutputFaults, ReleasingAStreamThatFailsAtCloseThrowsNothing) {
   }
   fault_injection::Inject({});
   EXPECT_EQ(ReadFile(path), "first second") << "the buffer was not written out on release";
+}
+
+TEST(OutputFaults, WithoutNamelessFilesTheNewFileHasAHiddenPrivateNameOfItsOwn) {
+  const TemporaryDirectory directory;
+  const std::string target = directory.Write(std::string(255, 't'), "old");
+  fault_injection::Faults noTemporaryFiles;
+  noTemporaryFiles.temporaryFileError = EOPNOTSUPP;
+  const Inject inject(noTemporaryFiles);
+  {
+    const auto file = DataOutputFile::CreateBeside(ioPath(target));
+    const std::filesystem::path temporary = file->TemporaryPath().utf8string();
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_EQ(temporary.parent_path(), directory.path());
+    EXPECT_EQ(temporary.filename().string().rfind(".charset-recode.", 0), 0u) << temporary;
+    struct stat status {};
+    ASSERT_EQ(::lstat(temporary.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u) << "readable by others while it is written";
+  }
+  EXPECT_EQ(Entries(directory.path()), 1u) << "the named new file was left behind";
+  const auto file = DataOutputFile::CreateBeside(ioPath(target));
+  ASSERT_EQ(file->Write("new", 3), 3u);
+  file->ReplaceTarget();
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_EQ(Entries(directory.path()), 1u);
+}
+
+TEST(OutputFaults, DurableMeansTheFileThenItsFolderSynced) {
+  for (const bool durable : {true, false}) {
+    const TemporaryDirectory directory;
+    const std::string target = directory.Write("target", "old");
+    const Inject inject({});
+    const auto file = DataOutputFile::CreateBeside(ioPath(target));
+    ASSERT_EQ(file->Write("new", 3), 3u);
+    file->ReplaceTarget(durable);
+    EXPECT_EQ(fault_injection::CallCounts().fsyncs, durable ? 2 : 0) << (durable ? "durable" : "not durable");
+    EXPECT_EQ(ReadFile(target), "new");
+  }
+}
+
+TEST(OutputFaults, ADataErrorFoundBySyncOrCloseLeavesTheTargetAsItWas) {
+  fault_injection::Faults sync;
+  sync.fsyncError = EIO;
+  fault_injection::Faults close;
+  close.closeError = EIO;
+  for (const fault_injection::Faults& faults : {sync, close}) {
+    const TemporaryDirectory directory;
+    const std::string target = directory.Write("target", "old");
+    const auto file = DataOutputFile::CreateBeside(ioPath(target));
+    ASSERT_EQ(file->Write("new", 3), 3u);
+    const Inject inject(faults);
+    const IOException exception = CaughtIOException([&] { file->ReplaceTarget(); });
+    EXPECT_EQ(*boost::get_error_info<Tarsel::ErrorDescription>(exception), "Write '" + target + "' failed");
+    EXPECT_EQ(*boost::get_error_info<boost::errinfo_errno>(exception), EIO);
+    EXPECT_EQ(fault_injection::CallCounts().renames, 0);
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(Entries(directory.path()), 1u);
+  }
+}
+
+TEST(OutputFaults, TextAddedJustBeforeTheRenameIsNotLost) {
+  const TemporaryDirectory directory;
+  const std::string target = directory.Write("target", "old");
+  const auto original = DataInputFile::OpenToReplace(ioPath(target));
+  const auto file = DataOutputFile::CreateBeside(ioPath(target));
+  ASSERT_EQ(file->Write("new", 3), 3u);
+  const Inject inject({});
+  fault_injection::BeforeReplacing([&] {
+    std::FILE* appending = std::fopen(target.c_str(), "a");
+    std::fputs(" and more", appending);
+    std::fclose(appending);
+  });
+  EXPECT_FALSE(file->ReplaceTargetIfUnchanged(*original));
+  EXPECT_EQ(ReadFile(target), "old and more");
+  EXPECT_EQ(fault_injection::CallCounts().renames, 0);
+  EXPECT_EQ(Entries(directory.path()), 1u);
 }

@@ -7,6 +7,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <Tarsel/Core/FileIdentity.h>
+#include <Tarsel/Core/FileStatus.h>
 #include <Tarsel/IoExport.h>
 #include <Tarsel/IRefCountable.h>
 #include <Tarsel/InputStream.h>
@@ -26,6 +27,11 @@ public:
   // Throws IOException when the path cannot be opened for reading (missing,
   // a directory, no permission).
   static boost::intrusive_ptr<DataInputFile> Create(const ioPath& path);
+
+  // Opens a file that is to be replaced, whatever it is (the caller judges
+  // it by StatusAtOpen): never through a symbolic link as the last component
+  // (IOException with ELOOP), and without waiting for a FIFO's writer.
+  static boost::intrusive_ptr<DataInputFile> OpenToReplace(const ioPath& path);
 
   // A stream of its own over what `descriptor` reads (standard input, say),
   // from where it stands; `name` stands for it in error descriptions.
@@ -48,17 +54,36 @@ public:
   // The file's permission bits (st_mode & 07777).
   std::uint32_t Permissions() const;
 
+  // The file's status as it was when it was opened, and as it is now.
+  const FileStatus& StatusAtOpen() const noexcept { return statusAtOpen_; }
+  FileStatus CurrentStatus() const;
+
+  // Takes the file's advisory lock (flock), for as long as the stream
+  // lives; false when another open file holds it. Throws IOException when
+  // the system cannot lock it at all.
+  bool TryLock();
+
+  // How many bytes Read has delivered, counted from where the stream stood
+  // when opened, or from the last Seek's position.
+  std::uint64_t Position() const noexcept { return position_; }
+
 private:
+  // It copies what the file owns from the open file, and checks it.
+  friend class DataOutputFile;
+
   static boost::intrusive_ptr<DataInputFile> Adopt(const ioPath& path, int descriptor);
   DataInputFile(ioPath path, int descriptor);
   ~DataInputFile() override;
 
   std::uint64_t ReadFromSystem(unsigned char* into, std::uint64_t count);
+  std::uint64_t ReadBuffered(void* buffer, std::uint64_t count);
 
   static constexpr std::uint64_t kReadAhead = 128 * 1024;
 
   ioPath path_;
   int descriptor_;
+  FileStatus statusAtOpen_;
+  std::uint64_t position_ = 0;
   std::unique_ptr<detail::PageAlignedBuffer> buffer_;
   std::uint64_t bufferOffset_ = 0; // file position of buffer_[0]
   std::uint64_t bufferBegin_ = 0;  // next unread byte in buffer_

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -12,6 +14,8 @@
 #include <Tarsel/ioPath.h>
 
 namespace Tarsel::Core {
+
+class DataInputFile;
 
 namespace detail {
 class PageAlignedBuffer;
@@ -37,28 +41,53 @@ public:
   // say); `name` stands for it in error descriptions.
   static boost::intrusive_ptr<DataOutputFile> FromDescriptor(int descriptor, const ioPath& name);
 
-  // A new file with a name of its own in the directory of `target`, with
-  // mode 0666 less the umask, for ReplaceTarget to put in the place of
-  // `target` once it is whole. Until then, releasing the stream removes it:
-  // `target` stays as it was whatever fails.
+  // A new file in the folder of `target`, for ReplaceTarget to put in its
+  // place once whole: nameless (O_TMPFILE) and of mode 0600 from the start,
+  // or, where the file system cannot make nameless files, under a hidden
+  // name of its own, mode 0600 too. Until it is put in place, releasing the
+  // stream leaves nothing of it: `target` stays as it was whatever fails.
+  // The folder is opened once, here; every later step works on it.
   static boost::intrusive_ptr<DataOutputFile> CreateBeside(const ioPath& target);
 
-  // Finishes the stream, then renames its file over the target given to
-  // CreateBeside, in one step. Throws IOException when either fails, and
-  // the new file is then removed.
-  void ReplaceTarget();
+  // The name the new file of CreateBeside has in its folder until it is put
+  // in place, as a path: what a signal handler must remove. Empty while it
+  // is nameless.
+  ioPath TemporaryPath() const;
 
-  // The path this stream writes: for CreateBeside, the new file's.
+  // Gives the new file of CreateBeside what `original` owns, from the open
+  // file: owner and group where the caller may set them, the permission
+  // bits (set-user-ID and set-group-ID only with both), the ACL and the
+  // extended attributes. Returns what could not be kept, in words ("its
+  // owner", "its ACL", "the extended attribute user.x"); empty when all was.
+  std::vector<std::string> KeepAttributesOf(const DataInputFile& original);
+
+  // Finishes the stream, makes the new file durable (fsync) when asked,
+  // gives it the target's name in one rename, then makes the name durable
+  // (fsync of the folder). Throws IOException "Write 'TARGET' failed" when
+  // the data did not all reach the file, or "Cannot replace 'TARGET'"; the
+  // target is then as it was, and the new file gone.
+  void ReplaceTarget(bool durable = true);
+
+  // The same, after making sure, as the last step before the rename, that
+  // the target's name still names `original` and that its size and
+  // modification time are still those it had when opened. Returns false
+  // when they are not: the target is left as it is, the new file dropped.
+  [[nodiscard]] bool ReplaceTargetIfUnchanged(const DataInputFile& original, bool durable = true);
+
+  // True once the new file of CreateBeside has the target's name.
+  bool Replaced() const noexcept { return replaced_; }
+
+  // The path this stream writes, which failures are told by; for
+  // CreateBeside, the target.
   const ioPath& Path() const noexcept { return path_; }
-
-  // Where its bytes are meant to end up, which failures are told by: the
-  // target for CreateBeside, else Path().
-  const ioPath& Destination() const noexcept { return target_.size() != 0 ? target_ : path_; }
+  const ioPath& Destination() const noexcept { return path_; }
 
   // Sets the file's permission bits. Throws IOException when refused.
   void SetPermissions(std::uint32_t permissions);
 
-  // Cuts a regular file to nothing; a device or a pipe has nothing to cut.
+  // Cuts a regular file to nothing; a device, a pipe or a file that is
+  // empty already has nothing to cut (and on some file systems, cutting
+  // would make the data go to the disk at once when the file is closed).
   // Throws IOException when the system refuses.
   void Empty();
 
@@ -70,30 +99,44 @@ public:
   // ones. After that every Write takes nothing and Finish throws.
   std::uint64_t Write(const void* data, std::uint64_t count) override;
 
+  // How many bytes Write took, buffered ones included.
+  std::uint64_t Accepted() const noexcept { return written_ + buffered_; }
+
   // The system's reason (an errno value) for the first refused write, or 0.
   int WriteError() const noexcept { return error_; }
 
-  // Writes out what is buffered and closes the file. Throws IOException
-  // "Write 'PATH' failed", with the system's reason as boost::errinfo_errno,
-  // when a write failed before or now, or the close reports an error. Once
-  // finished, the stream takes no more bytes.
+  // Writes out what is buffered and closes the file (a file of CreateBeside
+  // stays open for ReplaceTarget). Throws IOException "Write 'PATH'
+  // failed", with the system's reason as boost::errinfo_errno, when a write
+  // failed before or now, or the close reports an error. Once finished, the
+  // stream takes no more bytes.
   void Finish();
 
 private:
-  DataOutputFile(ioPath path, int descriptor, ioPath target = {});
+  DataOutputFile(ioPath path, int descriptor);
   ~DataOutputFile() override;
 
-  static boost::intrusive_ptr<DataOutputFile> Adopt(const ioPath& path, int descriptor, const ioPath& target = {});
+  static boost::intrusive_ptr<DataOutputFile> Adopt(const ioPath& path, int descriptor);
   std::uint64_t WriteToSystem(const unsigned char* data, std::uint64_t count) noexcept;
   bool WriteOutBuffer() noexcept;
   void Close() noexcept;
+  bool Replace(const DataInputFile* original, bool durable);
+  std::string LinkIntoFolder();
+  bool StillNames(const DataInputFile& original) const;
+  void DropTemporaryName() noexcept;
 
   static constexpr std::uint64_t kBufferSize = 256 * 1024;
 
   ioPath path_;
   int descriptor_;
-  ioPath target_;            // what the file replaces, for CreateBeside
-  bool temporary_ = false;   // removed on release: not yet in the target's place
+  // For CreateBeside: the target's folder, the target's name in it, and the
+  // new file's name there while it has one.
+  int folder_ = -1;
+  std::string name_;
+  std::string temporaryName_;
+  std::string folderPath_;
+  bool replaced_ = false;
+  bool finished_ = false;
   std::unique_ptr<detail::PageAlignedBuffer> buffer_;
   std::uint64_t buffered_ = 0; // bytes in buffer_
   std::uint64_t written_ = 0;  // bytes the system took

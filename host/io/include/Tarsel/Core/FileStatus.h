@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include <Tarsel/Core/FileIdentity.h>
+
+namespace Tarsel::Core {
+
+// What the system says of an open file at one moment: enough to tell what
+// kind of file it is, who owns it, and whether it changed since.
+struct FileStatus {
+  FileIdentity identity;
+  std::uint32_t mode = 0; // st_mode: the file's type and its permission bits
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint64_t links = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+
+  bool IsRegular() const noexcept { return (mode & 0170000) == 0100000; }
+
+  // Same file, same size, same modification time: nothing was written to it.
+  bool SameContentAs(const FileStatus& other) const noexcept {
+    return identity == other.identity && size == other.size && modifiedSeconds == other.modifiedSeconds &&
+           modifiedNanoseconds == other.modifiedNanoseconds;
+  }
+};
+
+} // namespace Tarsel::Core

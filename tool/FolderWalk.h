@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace charset_recode {
+
+struct WalkedFiles {
+  std::vector<std::string> files;
+  bool failed = false; // a folder could not be read
+};
+
+// The operands with each folder among them replaced by the regular files
+// under it, in name order (bytewise), each folder's files where the folder
+// is. Symbolic links under a folder are not followed, and folders on other
+// file systems are entered only when `crossFileSystems`; what is no regular
+// file is reported on standard error and skipped. Whether a file is text is
+// not the walk's to judge. An operand that is no folder is kept as it is,
+// for the command to open or to report.
+WalkedFiles FilesUnder(const std::vector<std::string>& operands, bool crossFileSystems);
+
+} // namespace charset_recode
