@@ -10,6 +10,7 @@
 #include "DecisionText.h"
 #include "DisplayText.h"
 #include "FailureText.h"
+#include "InPlaceFiles.h"
 #include "Inputs.h"
 #include "Messages.h"
 
@@ -21,10 +22,20 @@ using Tarsel::Core::DataOutputFile;
 
 namespace {
 
-bool DryRunOne(const Invocation& invocation, const std::string& file) {
+// The input as the real run opens it: for --in-place, vetted as the real
+// run vets it, so that a file it would leave alone fails here too.
+boost::intrusive_ptr<Tarsel::Core::DataInputFile> Opened(const Invocation& invocation, const Operand& operand) {
+  if (!invocation.inPlace)
+    return OpenInput(operand.name);
+  std::string target;
+  return OpenedAndVetted(invocation, operand, target);
+}
+
+bool DryRunOne(const Invocation& invocation, const Operand& operand) {
+  const std::string& file = operand.name;
   std::string charset;
   try {
-    const auto input = OpenInput(file);
+    const auto input = Opened(invocation, operand);
     if (!invocation.from.empty()) {
       charset = invocation.from;
       if (invocation.json)
@@ -39,9 +50,9 @@ bool DryRunOne(const Invocation& invocation, const std::string& file) {
         throw Refusal(RefusalText(decision));
       charset = ConversionCharset(decision);
       if (!invocation.json)
-        std::cout << Displayed(file) << ": " << ConversionLine(decision, invocation.inPlace) << '\n';
+        std::cout << QuotedName(file) << ": " << ConversionLine(decision, invocation.inPlace) << '\n';
     } else if (!invocation.json) {
-      std::cout << Displayed(file) << ": " << Displayed(charset) << " (named) -> UTF-8\n";
+      std::cout << QuotedName(file) << ": " << Displayed(charset) << " (named) -> UTF-8\n";
     }
     // All of it read as the real run reads it, into nothing.
     CharsetEncoding::Utf8FromCharset(*input, *DataOutputFile::Open(ioPath("/dev/null")), charset);
@@ -57,11 +68,13 @@ bool DryRunOne(const Invocation& invocation, const std::string& file) {
 } // namespace
 
 int DryRun(const Invocation& invocation) {
-  std::vector<std::string> files = invocation.operands;
-  if (!invocation.inPlace && files.size() > 1)
-    files.resize(1); // OUT is not written
+  std::vector<Operand> files;
+  if (invocation.inPlace)
+    files = OnceEach(invocation.operands, invocation.followSymlinks);
+  else
+    files.push_back({invocation.operands.front(), std::nullopt}); // OUT is not written
   bool all = true;
-  for (const std::string& file : files)
+  for (const Operand& file : files)
     all = DryRunOne(invocation, file) && all;
   return all ? 0 : 1;
 }

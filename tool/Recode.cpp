@@ -31,6 +31,7 @@
 #include "DisplayText.h"
 #include "DryRun.h"
 #include "FailureText.h"
+#include "InPlaceFiles.h"
 #include "Inputs.h"
 #include "Messages.h"
 #include "ParallelFor.h"
@@ -48,13 +49,6 @@ namespace {
 
 // Standard error is shared by the threads of --in-place.
 std::mutex reporting;
-
-// A file that --in-place leaves as it is, and why; what() says both, and
-// what to type where an option would convert it anyway.
-class LeftAsItIs : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
 
 // OUT that to-utf8 will not write: what() says why.
 class RefusedOutput : public std::runtime_error {
@@ -319,64 +313,6 @@ int ConvertOne(const Invocation& invocation) {
 }
 
 // ---- to-utf8 --in-place FILE...
-
-// A FILE operand, and the file it named when the list was made.
-struct Operand {
-  std::string name;
-  std::optional<FileIdentity> identity;
-};
-
-// Each file once, however many names it was given by: by device and inode,
-// before any work.
-std::vector<Operand> OnceEach(const std::vector<std::string>& names, bool followSymlinks) {
-  std::vector<Operand> operands;
-  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-  for (const std::string& name : names) {
-    struct stat status {};
-    if ((followSymlinks ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) != 0) {
-      operands.push_back({name, std::nullopt});
-      continue;
-    }
-    const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-    if (seen.emplace(identity.device, identity.inode).second)
-      operands.push_back({name, identity});
-  }
-  return operands;
-}
-
-// The file an operand names, opened once and vetted: what everything after
-// works on. `target` is the path of the name to replace.
-boost::intrusive_ptr<DataInputFile> OpenedAndVetted(const Invocation& invocation, const Operand& operand,
-                                                   std::string& target) {
-  target = operand.name;
-  if (invocation.followSymlinks) {
-    // Resolved once; what it resolved to is not followed again.
-    char resolved[PATH_MAX];
-    if (::realpath(operand.name.c_str(), resolved) != nullptr)
-      target = resolved;
-  }
-  boost::intrusive_ptr<DataInputFile> input;
-  try {
-    input = DataInputFile::OpenToReplace(ioPath(target));
-  } catch (const Tarsel::Core::IOException& refused) {
-    const int* error = boost::get_error_info<boost::errinfo_errno>(refused);
-    struct stat status {};
-    if (error != nullptr && *error == ELOOP && ::lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
-      throw LeftAsItIs("a symbolic link, left as it is; --follow-symlinks converts the file it leads to");
-    throw;
-  }
-  const Tarsel::Core::FileStatus& status = input->StatusAtOpen();
-  if (!status.IsRegular())
-    throw LeftAsItIs("not a regular file, left as it is");
-  if (operand.identity && *operand.identity != status.identity)
-    throw LeftAsItIs("changed while converting, left as it is");
-  if (status.links > 1 && !invocation.breakLinks)
-    throw LeftAsItIs("has " + std::to_string(status.links) +
-                     " hard links, left as it is; --break-links converts it apart from the others");
-  if (!input->TryLock())
-    throw LeftAsItIs("locked by another process, left as it is");
-  return input;
-}
 
 // The new file gets what the old one owned, or the old one stays.
 void KeepWhatItOwned(DataOutputFile& file, const DataInputFile& input, bool dropAttributes) {

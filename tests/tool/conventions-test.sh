@@ -230,7 +230,8 @@ ASCII" "" -- timeout 20 "$tool" detect -rb "$work/tree/link.txt" "$work/tree/sub
 # A binary file is the decision's to refuse, not the walk's to skip.
 printf '\x00\x01\x02\x03\xff\xfe\x00\x00\x80\x00' >"$work/tree/binary.bin"
 cp "$work/tree/binary.bin" "$work/binary.before"
-expect "to-utf8 --in-place -r" 1 "" "^charset-recode: $work/tree/binary.bin: .*; $work/tree/binary.bin was left unchanged\$" -- \
+expect "to-utf8 --in-place -r" 1 "" "^$walked
+charset-recode: $work/tree/binary.bin: .*; $work/tree/binary.bin was left unchanged\$" -- \
   timeout 20 "$tool" to-utf8 --in-place -r "$work/tree"
 check "-r converted" "$work/tree/b.txt" "$utf8"
 check "-r left the UTF-8 file" "$work/tree/A-first/marked.txt" efbbbf6d61726b65640a

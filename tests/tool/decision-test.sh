@@ -52,7 +52,7 @@ expect "detect --json of a missing file is an object with its error" 1 "$work/mi
 
 ## to-utf8: a refusal says why and what to type; -v shows each decision
 expect "to-utf8 refuses what it cannot tell, and says what to type" 1 "" \
-  "^charset-recode: $work/notes.txt: cannot tell ISO-8859-2 from [A-Z0-9-]+ \\(2 non-ASCII bytes\\); name it with --from; $work/out.txt was left unchanged\$" -- \
+  "^charset-recode: $work/notes.txt: cannot tell ISO-8859-2 from [A-Z0-9-]+ \\(2 non-ASCII bytes\\); name it with --from; $work/out.txt was not created\$" -- \
   "$tool" to-utf8 "$work/notes.txt" "$work/out.txt"
 [ -e "$work/out.txt" ] && fail "a refused to-utf8 wrote OUT"
 expect "to-utf8 of binary data" 1 "" "^charset-recode: $work/image.png: binary data \\([0-9]+ control bytes in 29\\); name it with --from; " -- \
@@ -82,6 +82,13 @@ $work/late.txt: already UTF-8, left as it is" \
 charset-recode: $work/late.txt: Invalid UTF-8 sequence at byte 70000\$" -- \
   "$tool" to-utf8 --dry-run --in-place "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt"
 [ "$(cat "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt" | cksum)" = "$before" ] || fail "--dry-run changed a file"
+ln -s dry.txt "$work/dry-link.txt"
+ln "$work/dry-notes.txt" "$work/dry-linked.txt"
+expect "to-utf8 --dry-run --in-place leaves alone what the run leaves alone" 1 "$work/dry.txt: KOI8-R (content) -> UTF-8" \
+  "^charset-recode: $work/dry-linked.txt: has 2 hard links, left as it is; --break-links converts it apart from the others
+charset-recode: $work/dry-link.txt: a symbolic link, left as it is; --follow-symlinks converts the file it leads to\$" -- \
+  "$tool" to-utf8 --dry-run --in-place "$work/dry.txt" "$work/dry-linked.txt" "$work/dry-link.txt"
+rm "$work/dry-link.txt" "$work/dry-linked.txt"
 expect "to-utf8 -n of IN and OUT writes no OUT" 0 "$koi8: KOI8-R (content) -> UTF-8" '^$' -- \
   "$tool" to-utf8 -n "$koi8" "$work/never.txt"
 [ -e "$work/never.txt" ] && fail "--dry-run wrote OUT"

@@ -6,6 +6,8 @@ failures=0
 passes=0
 
 # expect NAME STATUS STDOUT STDERR-PATTERN -- COMMAND...
+# STDERR-PATTERN is an extended regular expression; ^ and $ are the start
+# and the end of all of standard error.
 expect() {
   local name=$1 status=$2 stdout=$3 stderr=$4
   shift 5
@@ -13,7 +15,9 @@ expect() {
   out=$("$@" 2>"$work/stderr")
   code=$?
   err=$(cat "$work/stderr")
-  if [ "$code" != "$status" ] || [ "$out" != "$stdout" ] || ! grep -qE -- "$stderr" <<<"$err"; then
+  # The pattern is matched against all of standard error at once: a pattern
+  # of several lines wants each of them, in order.
+  if [ "$code" != "$status" ] || [ "$out" != "$stdout" ] || ! [[ $err =~ $stderr ]]; then
     echo "FAIL $name: status $code (want $status)"
     echo "  stdout: $out"
     echo "  want:   $stdout"

@@ -1,0 +1,70 @@
+#include "InPlaceFiles.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <set>
+#include <utility>
+
+#include <boost/exception/errinfo_errno.hpp>
+#include <boost/exception/get_error_info.hpp>
+
+#include <Tarsel/Exception.h>
+
+namespace charset_recode {
+
+using Tarsel::ioPath;
+using Tarsel::Core::DataInputFile;
+using Tarsel::Core::FileIdentity;
+
+std::vector<Operand> OnceEach(const std::vector<std::string>& names, bool followSymlinks) {
+  std::vector<Operand> operands;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  for (const std::string& name : names) {
+    struct stat status {};
+    if ((followSymlinks ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) != 0) {
+      operands.push_back({name, std::nullopt});
+      continue;
+    }
+    const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    if (seen.emplace(identity.device, identity.inode).second)
+      operands.push_back({name, identity});
+  }
+  return operands;
+}
+
+boost::intrusive_ptr<DataInputFile> OpenedAndVetted(const Invocation& invocation, const Operand& operand,
+                                                   std::string& target) {
+  target = operand.name;
+  if (invocation.followSymlinks) {
+    // Resolved once; what it resolved to is not followed again.
+    char resolved[PATH_MAX];
+    if (::realpath(operand.name.c_str(), resolved) != nullptr)
+      target = resolved;
+  }
+  boost::intrusive_ptr<DataInputFile> input;
+  try {
+    input = DataInputFile::OpenToReplace(ioPath(target));
+  } catch (const Tarsel::Core::IOException& refused) {
+    const int* error = boost::get_error_info<boost::errinfo_errno>(refused);
+    struct stat status {};
+    if (error != nullptr && *error == ELOOP && ::lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+      throw LeftAsItIs("a symbolic link, left as it is; --follow-symlinks converts the file it leads to");
+    throw;
+  }
+  const Tarsel::Core::FileStatus& status = input->StatusAtOpen();
+  if (!status.IsRegular())
+    throw LeftAsItIs("not a regular file, left as it is");
+  if (operand.identity && *operand.identity != status.identity)
+    throw LeftAsItIs("changed while converting, left as it is");
+  if (status.links > 1 && !invocation.breakLinks)
+    throw LeftAsItIs("has " + std::to_string(status.links) +
+                     " hard links, left as it is; --break-links converts it apart from the others");
+  if (!input->TryLock())
+    throw LeftAsItIs("locked by another process, left as it is");
+  return input;
+}
+
+} // namespace charset_recode
