@@ -1,6 +1,7 @@
 // A sample read in a candidate charset, through converters kept per thread.
 
 #include "CharsetReading.h"
+#include "IconvConverter.h"
 
 #include <iconv.h>
 
@@ -14,17 +15,12 @@ namespace Tarsel::Core::detail {
 
 namespace {
 
-struct ConverterClose {
-  void operator()(void* converter) const noexcept { ::iconv_close(static_cast<iconv_t>(converter)); }
-};
-using Converter = std::unique_ptr<void, ConverterClose>;
-
 // Null when iconv has no converter for the charset; remembered too.
 iconv_t ConverterFor(const std::string& charset) {
   thread_local std::map<std::string, Converter> converters;
   const auto found = converters.find(charset);
   if (found != converters.end())
-    return static_cast<iconv_t>(found->second.get());
+    return Handle(found->second);
   const iconv_t opened = ::iconv_open("UTF-32LE", charset.c_str());
   if (opened == iconv_t(-1) && errno == ENOMEM)
     throw std::bad_alloc();

@@ -9,7 +9,7 @@ namespace Tarsel::Core::detail {
 struct ConverterClose {
   void operator()(void* converter) const noexcept { ::iconv_close(static_cast<iconv_t>(converter)); }
 };
-// An iconv(3) converter to UTF-8, closed with its owner.
+// An iconv(3) converter, closed with its owner.
 using Converter = std::unique_ptr<void, ConverterClose>;
 
 inline iconv_t Handle(const Converter& converter) { return static_cast<iconv_t>(converter.get()); }

@@ -3,8 +3,11 @@
 
 #include "UnmarkedUnicode.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+#include "Utf8Validator.h"
 
 namespace Tarsel::Core::detail {
 
@@ -157,44 +160,11 @@ UnicodeVerdict UnmarkedUnicode(const std::string& sample, bool cut, bool zeroByt
 
 bool IsMultiByteUtf8(const std::string& sample, bool cut) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(sample.data());
-  const std::size_t size = sample.size();
-  bool multiByte = false;
-  for (std::size_t i = 0; i < size;) {
-    const unsigned char lead = bytes[i];
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    std::uint32_t low = 0x80, high = 0xBF; // the second byte's range
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0)
-        low = 0xA0;
-      if (lead == 0xED)
-        high = 0x9F; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0)
-        low = 0x90;
-      if (lead == 0xF4)
-        high = 0x8F;
-    } else {
-      return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      if (i + k == size)
-        return cut && multiByte;
-      const unsigned char next = bytes[i + k];
-      if (k == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF))
-        return false;
-    }
-    multiByte = true;
-    i += length;
-  }
-  return multiByte;
+  // A sequence that the end of a cut sample cuts is the rest of the file's
+  // to bear out.
+  const std::size_t whole = cut ? WholeSequencesPrefix(bytes, sample.size()) : sample.size();
+  return std::any_of(bytes, bytes + whole, [](unsigned char byte) { return byte >= 0x80; }) &&
+         BestUtf8Check()(bytes, whole);
 }
 
 } // namespace Tarsel::Core::detail
