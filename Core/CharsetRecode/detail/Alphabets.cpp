@@ -3,9 +3,8 @@
 
 #include "Alphabets.h"
 
-#include "UnicodeClasses.h"
+#include "UnicodeProperties.h"
 
-#include <wctype.h>
 
 #include <algorithm>
 #include <map>
@@ -63,9 +62,9 @@ std::uint64_t LettersOutsideOneAlphabet(const std::u32string& text, const std::v
   std::map<char32_t, std::uint64_t> letters; // small letter: occurrences
   std::map<char32_t, std::uint64_t> scoredLetters;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!TellsLanguages(text[i]) || ::iswalpha_l(static_cast<wint_t>(text[i]), UnicodeClasses()) == 0)
+    if (!TellsLanguages(text[i]) || !IsLetter(text[i]))
       continue;
-    const auto small = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(text[i]), UnicodeClasses()));
+    const auto small = ToLower(text[i]);
     ++letters[small];
     if (scored == nullptr || (*scored)[i])
       ++scoredLetters[small];

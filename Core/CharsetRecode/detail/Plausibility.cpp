@@ -4,9 +4,8 @@
 #include "Plausibility.h"
 
 #include "Alphabets.h"
-#include "UnicodeClasses.h"
+#include "UnicodeProperties.h"
 
-#include <wctype.h>
 
 #include <cstdio>
 #include <vector>
@@ -34,14 +33,12 @@ Script ScriptOf(char32_t c) {
   return Script::Other;
 }
 
-Character ClassifyThroughLocale(char32_t c) {
+Character ClassifyByTables(char32_t c) {
   Character character;
-  const locale_t classes = UnicodeClasses();
-  const auto wide = static_cast<wint_t>(c);
-  character.letter = c < 0x80 ? ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') : ::iswalpha_l(wide, classes) != 0;
+  character.letter = c < 0x80 ? ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') : IsLetter(c);
   if (character.letter) {
-    character.upper = ::iswupper_l(wide, classes) != 0;
-    character.lower = ::iswlower_l(wide, classes) != 0;
+    character.upper = IsUpper(c);
+    character.lower = IsLower(c);
     character.script = ScriptOf(c);
   }
   return character;
@@ -55,10 +52,10 @@ Character Classify(char32_t c) {
   static const std::vector<Character> table = [] {
     std::vector<Character> made(kTabled);
     for (char32_t code = 0; code < kTabled; ++code)
-      made[code] = ClassifyThroughLocale(code);
+      made[code] = ClassifyByTables(code);
     return made;
   }();
-  return c < kTabled ? table[c] : ClassifyThroughLocale(c);
+  return c < kTabled ? table[c] : ClassifyByTables(c);
 }
 
 // Symbols and punctuation that text holds anywhere but between letters.
@@ -157,7 +154,7 @@ Plausibility JudgeReading(const std::u32string& text, const std::vector<bool>* s
         judged.penalty += 3;
       else if ((before.letter || after.letter) && !IsPunctuation(c))
         judged.penalty += 1; // "£ód¼": currency, fractions and marks stand apart from words
-    } else if (::iswdigit_l(static_cast<wint_t>(c), UnicodeClasses()) == 0) {
+    } else if (!IsDigit(c)) {
       judged.penalty += betweenLetters ? 4 : (before.letter || after.letter) ? 3 : 1;
     }
   }
