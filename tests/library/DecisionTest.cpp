@@ -85,6 +85,9 @@ std::vector<Case> Cases() {
        DecisionBasis::Content, ""},
       {"Binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff", 33), "",
        DecisionBasis::Content, "binary data"},
+      // Every unit a character in both byte orders, yet no space and no CJK.
+      {"RandomBytesWithZerosAreNoUtf16", std::string("\x00\x01\x02\x03\x80\x81\x82\xff\xfe\x00", 10), "",
+       DecisionBasis::Content, "binary data"},
       {"ZeroBytesOnBothSidesOfShortUnits", std::string("a\0\0b", 4), "", DecisionBasis::Content,
        "cannot tell UTF-16LE from UTF-16BE"},
       // Curly quotes are control characters in the ISO page.

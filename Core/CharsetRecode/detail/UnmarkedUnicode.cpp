@@ -69,6 +69,14 @@ bool ReadsAsCjk(const Reading& reading) {
          reading.asciiPairs * 2 <= reading.characters;
 }
 
+// Text of an alphabet has spaces, or other ASCII, between its words; text
+// with none at all is CJK. Bytes that merely happen to be characters (ten
+// random ones read as Latin, a combining mark, an ideograph and kana) are
+// neither.
+bool HasSpacesOrIsCjk(const Reading& reading) {
+  return reading.ascii != 0 || reading.cjk * 10 >= reading.characters * 9;
+}
+
 Reading ReadUtf16(const unsigned char* bytes, std::size_t units, bool little, bool cut) {
   Reading reading;
   for (std::size_t i = 0; i < units && reading.text; ++i) {
@@ -113,6 +121,9 @@ UnicodeVerdict Choose(Reading little, Reading big, const char* littleName, const
   if (!zeroBytes) {
     little.text = ReadsAsCjk(little);
     big.text = ReadsAsCjk(big);
+  } else {
+    little.text = little.text && HasSpacesOrIsCjk(little);
+    big.text = big.text && HasSpacesOrIsCjk(big);
   }
   const bool littleReads = little.text && !LooksLikeSingleByteText(little);
   const bool bigReads = big.text && !LooksLikeSingleByteText(big);
