@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <Tarsel/Core/FileIdentity.h>
+
 namespace charset_recode {
 
 // A command line that asks for nothing the tool does; what() says what is
@@ -19,6 +21,9 @@ struct Invocation {
   std::string command; // "detect", ...; "help" for --help and help; "version"
   std::string helpTopic; // the command that help is asked of; empty for the tool
   std::vector<std::string> operands;
+  // With -r, beside each operand the walk found: the file it found there,
+  // to hold the file opened later to.
+  std::vector<std::optional<Tarsel::Core::FileIdentity>> walkedIdentities;
   bool brief = false;   // -b: the answers alone
   bool null = false;    // -0: each record ends with a zero byte, not a newline
   bool json = false;    // --json: one JSON object a line

@@ -70,7 +70,7 @@ bool DryRunOne(const Invocation& invocation, const Operand& operand) {
 int DryRun(const Invocation& invocation) {
   std::vector<Operand> files;
   if (invocation.inPlace)
-    files = OnceEach(invocation.operands, invocation.followSymlinks);
+    files = OnceEach(invocation);
   else
     files.push_back({invocation.operands.front(), std::nullopt}); // OUT is not written
   bool all = true;

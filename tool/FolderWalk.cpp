@@ -79,6 +79,8 @@ private:
     }
     if (S_ISREG(status.st_mode)) {
       walked_.files.push_back(path);
+      walked_.identities.push_back(
+          Tarsel::Core::FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)});
       return;
     }
     if (!S_ISDIR(status.st_mode)) {
@@ -112,6 +114,7 @@ WalkedFiles FilesUnder(const std::vector<std::string>& operands, bool crossFileS
     struct stat status {};
     if (operand == "-" || ::stat(operand.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
       walked.files.push_back(operand);
+      walked.identities.emplace_back();
       continue;
     }
     const int descriptor = ::open(operand.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,12 +1,18 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <Tarsel/Core/FileIdentity.h>
 
 namespace charset_recode {
 
 struct WalkedFiles {
   std::vector<std::string> files;
+  // Beside each file, the one the walk found under that name through its
+  // own open folders; none for an operand it kept as it was.
+  std::vector<std::optional<Tarsel::Core::FileIdentity>> identities;
   bool failed = false; // a folder could not be read
 };
 

@@ -19,16 +19,23 @@ using Tarsel::ioPath;
 using Tarsel::Core::DataInputFile;
 using Tarsel::Core::FileIdentity;
 
-std::vector<Operand> OnceEach(const std::vector<std::string>& names, bool followSymlinks) {
+std::vector<Operand> OnceEach(const Invocation& invocation) {
   std::vector<Operand> operands;
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-  for (const std::string& name : names) {
+  for (std::size_t i = 0; i < invocation.operands.size(); ++i) {
+    const std::string& name = invocation.operands[i];
+    std::optional<FileIdentity> walked;
+    if (i < invocation.walkedIdentities.size())
+      walked = invocation.walkedIdentities[i];
     struct stat status {};
-    if ((followSymlinks ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) != 0) {
+    if (!walked &&
+        (invocation.followSymlinks ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) != 0) {
       operands.push_back({name, std::nullopt});
       continue;
     }
-    const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    const FileIdentity identity =
+        walked ? *walked
+               : FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     if (seen.emplace(identity.device, identity.inode).second)
       operands.push_back({name, identity});
   }

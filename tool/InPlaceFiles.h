@@ -25,8 +25,10 @@ struct Operand {
 };
 
 // Each file once, however many names it was given by: by device and inode,
-// before any work.
-std::vector<Operand> OnceEach(const std::vector<std::string>& names, bool followSymlinks);
+// before any work. A name the folder walk found keeps the file the walk
+// found there, so that a folder on its path swapped for a link since then
+// leads to another file, which is left alone.
+std::vector<Operand> OnceEach(const Invocation& invocation);
 
 // The file an operand names, opened once and vetted (a regular file, no
 // link followed unless asked, one hard link unless asked, not locked): what

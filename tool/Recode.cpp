@@ -379,7 +379,7 @@ int ToUtf8(const Invocation& invocation) {
     AwaitTheEndOnASignal();
     return status;
   }
-  const std::vector<Operand> files = OnceEach(invocation.operands, invocation.followSymlinks);
+  const std::vector<Operand> files = OnceEach(invocation);
   std::vector<char> converted(files.size(), 0);
   const unsigned threads = invocation.jobs != 0 ? invocation.jobs : std::max(1u, std::thread::hardware_concurrency());
   ForEachInParallel(files.size(), threads, [&](std::size_t i) { converted[i] = ConvertInPlace(invocation, files[i]); });

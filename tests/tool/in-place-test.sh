@@ -247,6 +247,31 @@ else
   race "nothing changed" ':'
   [ "$raced" = 0 ] || fail "the paused conversion failed: $(cat "$work/race.err")"
   check "a paused conversion" "$work/race.txt" "$utf8"
+  # -r: a folder the walk went through, swapped for a link to another
+  # folder while the tool works on an earlier file, leads to a file the
+  # walk did not find; that one is left alone.
+  mkdir -p "$work/walked/sub" "$work/elsewhere"
+  fresh "$work/walked/a.txt"
+  fresh "$work/walked/sub/b.txt"
+  fresh "$work/elsewhere/b.txt"
+  rm -f "$work/pause.paused"
+  LD_LIBRARY_PATH=$TARSEL_IO_SEAMS TARSEL_IO_PAUSE_BEFORE_REPLACING=$work/pause \
+    "$tool" to-utf8 --in-place -r -j 1 --from CP1251 "$work/walked" 2>"$work/race.err" &
+  runner=$!
+  for _ in $(seq 200); do [ -e "$work/pause.paused" ] || ! kill -0 "$runner" 2>/dev/null && break; sleep 0.05; done
+  if [ -e "$work/pause.paused" ]; then
+    mv "$work/walked/sub" "$work/walked/sub-before"
+    ln -s ../elsewhere "$work/walked/sub"
+    timeout 10 sh -c 'exec 4>"$1"' sh "$work/pause"
+  else
+    fail "-r: the tool never paused: $(cat "$work/race.err")"
+  fi
+  wait "$runner"
+  raced=$?
+  [ "$raced" = 1 ] && [ "$(cat "$work/race.err")" = "charset-recode: $work/walked/sub/b.txt: changed while converting, left as it is" ] ||
+    fail "a folder swapped for a link under -r: status $raced, $(cat "$work/race.err")"
+  check "-r converted the file before the swap" "$work/walked/a.txt" "$utf8"
+  check "what the swapped-in folder link leads to" "$work/elsewhere/b.txt" "$old"
   no_leftovers "the races"
 fi
 
