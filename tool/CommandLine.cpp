@@ -195,8 +195,7 @@ void CheckCombinations(const Invocation& invocation) {
     throw UsageError("to-utf8: -r goes with --in-place; type 'charset-recode to-utf8 --in-place -r FOLDER'");
   const std::pair<bool, const char*> inPlaceOnly[] = {{invocation.followSymlinks, "--follow-symlinks"},
                                                        {invocation.breakLinks, "--break-links"},
-                                                       {invocation.dropAttributes, "--drop-attributes"},
-                                                       {!invocation.sync, "--no-sync"}};
+                                                       {invocation.dropAttributes, "--drop-attributes"}};
   for (const auto& [given, name] : inPlaceOnly)
     if (given)
       refuse(std::string(name) + " goes with --in-place");

@@ -53,8 +53,8 @@ const std::vector<OptionSpec>& OptionTable() {
        "With --in-place, convert a file even when its new copy cannot keep all that the old one had (owner, "
        "extended attributes, ACLs)."},
       {Id::NoSync, '\0', "no-sync", nullptr, "to-utf8",
-       "With --in-place, do not flush each new file to disk before it takes the old one's place: faster, but a "
-       "system crash may leave it empty."},
+       "Do not flush a new file to disk before it takes the place of the old one (with --in-place, or an OUT "
+       "that exists): faster, but a system crash may leave it empty."},
       {Id::Help, 'h', "help", nullptr, "*", "Show this help and stop."},
       {Id::Version, 'V', "version", nullptr, "*", "Show the version and stop."},
   };

@@ -295,7 +295,9 @@ int ConvertOne(const Invocation& invocation) {
       const NamingWindow window;
       if (window.SignalArrived())
         throw Interrupted();
-      file.ReplaceTarget(invocation.sync);
+      // Flushed only where an old file's text is at stake, as in place; a
+      // new OUT is written as iconv writes it.
+      file.ReplaceTarget(invocation.sync && destination.existed);
     } else {
       if (!direct)
         direct = DataOutputFile::Open(ioPath(destination.target));

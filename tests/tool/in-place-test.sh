@@ -153,6 +153,28 @@ expect "standard input through the decoder, a lead at the end" 1 A \
 expect "standard input through the decoder, a lone trail" 1 A \
   "^charset-recode: -: invalid utf-16 sequence at byte 4; standard output holds the text before it\$" -- \
   sh -c 'printf "\377\376A\000\000\334B\000" | "$1" to-utf8 --from utf-16 -' sh "$tool"
+# Flushes: for a file that takes an old one's place (its data, then its
+# folder), none for a new OUT or with --no-sync.
+if strace -f -qq -o /dev/null true 2>/dev/null; then
+  fresh "$work/sync-in.txt"
+  while IFS='|' read -r name want options; do
+    rm -f "$work/sync.log"
+    # shellcheck disable=SC2086
+    strace -f -qq -e trace=fsync,fdatasync -o "$work/sync.log" "$tool" to-utf8 $options --from CP1251 "$work/sync-in.txt" "$work/sync-out.txt"
+    got=$(grep -c 'sync(' "$work/sync.log")
+    [ "$got" = "$want" ] || fail "flushes, $name: $got, want $want"
+  done <<'EOF'
+a new OUT|0|
+an OUT that exists|2|
+an OUT that exists, --no-sync|0|--no-sync
+EOF
+  fresh "$work/sync-in.txt"
+  strace -f -qq -e trace=fsync,fdatasync -o "$work/sync.log" "$tool" to-utf8 --in-place --from CP1251 "$work/sync-in.txt"
+  [ "$(grep -c 'sync(' "$work/sync.log")" = 2 ] || fail "flushes in place: $(grep -c 'sync(' "$work/sync.log"), want 2"
+  rm -f "$work/sync-in.txt" "$work/sync-out.txt" "$work/sync.log"
+else
+  echo "SKIP flushes: strace cannot trace here"
+fi
 expect "a new OUT has the mode the umask leaves" 0 "" '^$' -- sh -c 'umask 027; exec "$@"' sh "$tool" to-utf8 "$work/le.txt" "$work/masked.txt"
 [ "$(stat -c %a "$work/masked.txt")" = 640 ] || fail "a new OUT has mode $(stat -c %a "$work/masked.txt"), want 640"
 no_leftovers "OUT"
