@@ -171,8 +171,11 @@ bool TellsFailuresByUnits(DataInputFile& input, const std::string& charset, bool
 // The new file for `target`, made while no signal can end the process
 // half way, and its guard for the time it has a name of its own.
 struct NewFile {
-  boost::intrusive_ptr<DataOutputFile> file;
+  // The guard is declared first so that it outlives the file: the file
+  // removes its name as it goes, and until then a signal's removal still
+  // knows of it.
   TemporaryFileGuard guard;
+  boost::intrusive_ptr<DataOutputFile> file;
 };
 
 class Interrupted : public std::runtime_error {
@@ -186,7 +189,7 @@ NewFile MakeNewFile(const std::string& target) {
     throw Interrupted();
   auto file = DataOutputFile::CreateBeside(ioPath(target));
   std::string temporary = file->TemporaryPath().utf8string();
-  return {std::move(file), TemporaryFileGuard(std::move(temporary))};
+  return {TemporaryFileGuard(std::move(temporary)), std::move(file)};
 }
 
 // ---- to-utf8 IN OUT
