@@ -151,23 +151,28 @@ void WriteUtf8Mark(DataOutputFile& output, const Utf16Conversion& conversion) {
     ThrowConversionFailure(WriteFailed(ioPath(conversion.out)), output.WriteError(), conversion.function, __LINE__);
 }
 
+void CommitChunk(DataOutputFile& output, std::size_t length, const Utf16Conversion& conversion) {
+  if (output.Commit(length) != length)
+    ThrowConversionFailure(WriteFailed(ioPath(conversion.out)), output.WriteError(), conversion.function, __LINE__);
+}
+
 // Decodes the rest of `input`, whose byte `start` of the file it now stands
-// on, and writes its UTF-8 form chunk by chunk. Returns how many bytes at
-// the end carried no unit: 1 for a lone odd byte, else 0.
+// on, and writes its UTF-8 form chunk by chunk, each decoded straight into
+// the output's buffer. Returns how many bytes at the end carried no unit: 1
+// for a lone odd byte, else 0.
 std::uint64_t DecodeUtf16(DataInputFile& input, DataOutputFile& output, ByteOrder order, std::uint64_t start,
                           const Utf16Conversion& conversion) {
   constexpr std::size_t kChunk = 4096;
   // Bytes held back from one read for the next: a lead surrogate whose trail
   // unit has not come yet, and an odd byte.
   constexpr std::size_t kMaxCarry = 3;
+  static_assert(3 * ((kMaxCarry + kChunk) / 2) + detail::kDecoderSlack <= DataOutputFile::kMaxWindow);
 
   const auto buffer = std::make_unique<unsigned char[]>(kMaxCarry + kChunk);
   const auto holdsBackLastUnit = order == ByteOrder::LittleEndian ? &detail::HoldsBackLastUnit<ByteOrder::LittleEndian>
                                                                   : &detail::HoldsBackLastUnit<ByteOrder::BigEndian>;
   const detail::Utf16Decoder decode = detail::BestDecoder(order);
 
-  // Every unit of a chunk (carry included) takes at most three bytes.
-  const auto chunk = std::make_unique<char[]>(3 * ((kMaxCarry + kChunk) / 2) + detail::kDecoderSlack);
   std::size_t carry = 0;
   std::uint64_t position = start; // of the buffer's first byte in the file
   for (;;) {
@@ -179,22 +184,24 @@ std::uint64_t DecodeUtf16(DataInputFile& input, DataOutputFile& output, ByteOrde
     if (delivered == 0 && units == 0)
       return carry; // the input is done, and a lone odd byte carries no unit
 
+    // Every unit takes at most three bytes, and the decoder may scribble
+    // past the end of what it writes. Nothing of the window reaches the file
+    // before the Commit: a chunk that fails to decode is not written.
+    const auto window = output.Window(3 * units + detail::kDecoderSlack);
+    char* const chunk = reinterpret_cast<char*>(window.data);
     char* end;
     try {
-      end = decode(buffer.get(), units, chunk.get(), position, position);
+      end = decode(buffer.get(), units, chunk, position, position);
     } catch (const InvalidUtf16Sequence& invalid) {
       if (conversion.writesTextBeforeInvalid) {
         // All before the sequence is valid: decoded again, it is the text.
         const auto valid = static_cast<std::size_t>((invalid.byte_offset() - position) / 2);
-        const auto length = static_cast<std::uint64_t>(decode(buffer.get(), valid, chunk.get(), position, position) - chunk.get());
-        if (output.Write(chunk.get(), length) != length)
-          ThrowConversionFailure(WriteFailed(ioPath(conversion.out)), output.WriteError(), conversion.function, __LINE__);
+        CommitChunk(output, static_cast<std::size_t>(decode(buffer.get(), valid, chunk, position, position) - chunk),
+                    conversion);
       }
       throw;
     }
-    const auto length = static_cast<std::uint64_t>(end - chunk.get());
-    if (output.Write(chunk.get(), length) != length)
-      ThrowConversionFailure(WriteFailed(ioPath(conversion.out)), output.WriteError(), conversion.function, __LINE__);
+    CommitChunk(output, static_cast<std::size_t>(end - chunk), conversion);
 
     carry = bytes - 2 * units;
     position += 2 * units;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <utility>
 
 #include <boost/exception/errinfo_errno.hpp>
@@ -333,14 +334,27 @@ bool DataOutputFile::WriteOutBuffer() noexcept {
   return error_ == 0;
 }
 
-std::uint64_t DataOutputFile::Write(const void* data, std::uint64_t count) {
-  const auto* from = static_cast<const unsigned char*>(data);
+std::uint64_t DataOutputFile::RoomBeforeWritingOut() const noexcept {
+  // The buffer fills up to the next multiple of its size in the file, so
+  // that every block but the first starts on a page of its own.
+  return kBufferSize - written_ % kBufferSize - buffered_;
+}
+
+bool DataOutputFile::Writable() noexcept {
   if (error_ != 0)
-    return 0;
+    return false;
   if (descriptor_ < 0 || finished_) {
     error_ = EBADF;
-    return 0;
+    return false;
   }
+  return true;
+}
+
+std::uint64_t DataOutputFile::Write(const void* data, std::uint64_t count) {
+  const auto* from = static_cast<const unsigned char*>(data);
+  window_ = 0;
+  if (!Writable())
+    return 0;
   if (!wroteBefore_) {
     wroteBefore_ = true;
     const std::uint64_t put = WriteToSystem(from, count);
@@ -348,12 +362,10 @@ std::uint64_t DataOutputFile::Write(const void* data, std::uint64_t count) {
     return put;
   }
   if (!buffer_)
-    buffer_ = std::make_unique<detail::PageAlignedBuffer>(kBufferSize);
+    buffer_ = std::make_unique<detail::PageAlignedBuffer>(kBufferSize + kMaxWindow);
   std::uint64_t taken = 0;
   while (taken < count) {
-    // The buffer fills up to the next multiple of its size in the file, so
-    // that every block but the first starts on a page of its own.
-    const std::uint64_t room = kBufferSize - written_ % kBufferSize - buffered_;
+    const std::uint64_t room = RoomBeforeWritingOut();
     const std::uint64_t step = std::min(room, count - taken);
     std::memcpy(buffer_->get() + buffered_, from + taken, step);
     buffered_ += step;
@@ -362,6 +374,47 @@ std::uint64_t DataOutputFile::Write(const void* data, std::uint64_t count) {
       return 0;
   }
   return count;
+}
+
+DataOutputFile::WindowBytes DataOutputFile::Window(std::size_t atLeast) {
+  if (atLeast > kMaxWindow)
+    throw std::length_error("DataOutputFile::Window: more than kMaxWindow bytes asked for");
+  if (!buffer_)
+    buffer_ = std::make_unique<detail::PageAlignedBuffer>(kBufferSize + kMaxWindow);
+  // Where less is left before the buffer is written out, the window runs on
+  // into the spare bytes behind it, and Commit moves what lands there to
+  // the front: the blocks the system gets are those Write would give it.
+  window_ = std::max(static_cast<std::size_t>(RoomBeforeWritingOut()), atLeast);
+  return {buffer_->get() + buffered_, window_};
+}
+
+std::uint64_t DataOutputFile::Commit(std::size_t used) {
+  if (used > window_)
+    throw std::length_error("DataOutputFile::Commit: more bytes than the window offered");
+  window_ = 0;
+  if (!Writable())
+    return 0;
+  if (!wroteBefore_) {
+    // As the first Write does: straight to the system (the window begins
+    // the empty buffer).
+    wroteBefore_ = true;
+    const std::uint64_t put = used == 0 ? 0 : WriteToSystem(buffer_->get(), used);
+    written_ += put;
+    return put;
+  }
+  const std::uint64_t room = RoomBeforeWritingOut();
+  if (used < room) {
+    buffered_ += used;
+    return used;
+  }
+  const std::uint64_t block = buffered_ + room;
+  const std::uint64_t beyond = used - room;
+  buffered_ = block;
+  if (!WriteOutBuffer())
+    return 0;
+  std::memmove(buffer_->get(), buffer_->get() + block, static_cast<std::size_t>(beyond));
+  buffered_ = beyond;
+  return used;
 }
 
 void DataOutputFile::Close() noexcept {
@@ -375,6 +428,7 @@ void DataOutputFile::Close() noexcept {
 }
 
 void DataOutputFile::Finish() {
+  window_ = 0;
   WriteOutBuffer();
   // A new file without a name yet would be gone once closed.
   if (folder_ < 0)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -18,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "../support/CaughtException.h"
+#include "../support/Iconv.h"
 #include "../support/TestFiles.h"
+#include "../support/Utf16Text.h"
 
 using Tarsel::ioPath;
 using Tarsel::Core::CharsetEncoding;
@@ -131,4 +134,35 @@ TEST(Utf8FromUtf16Stream, AFailedWriteIsToldByTheOutputAndTheStreamFormsThrowSit
   EXPECT_STREQ(*boost::get_error_info<boost::throw_function>(failure),
                "static std::uint64_t Tarsel::Core::CharsetEncoding::Utf8FromUtf16(Tarsel::Core::DataInputFile &, "
                "Tarsel::Core::DataOutputFile &, bool)");
+}
+
+TEST(Utf8FromUtf16Stream, ChunksComeOutWholeWhereverTheOutputsBlocksEnd) {
+  // Over two blocks of UTF-8, of one to four bytes a character: chunks of
+  // every length meet the output stream's block ends at every offset.
+  std::mt19937 random(20260214);
+  std::uniform_int_distribution<int> kind(0, 9);
+  std::string input = Bytes("FF FE");
+  while (input.size() < 600 * 1024) {
+    const int k = kind(random);
+    testing_support::AppendUtf16Le(input, k < 4   ? 0x20 + random() % 0x5F
+                                          : k < 6 ? 0x400 + random() % 0x100
+                                          : k < 9 ? 0x4E00 + random() % 0x5000
+                                                  : 0x10000 + random() % 0xFFFFF);
+  }
+  const std::string text = testing_support::IconvToUtf8("UTF-16", input).value();
+  ASSERT_GT(text.size(), 2 * 256 * 1024u);
+  const TemporaryDirectory directory;
+  const std::string in = directory.Write("in", input);
+  // What the stream had taken before: nothing (the first chunk goes
+  // straight to the system), a little, or nearly a block.
+  for (const std::size_t before : {0, 1, 3, 4095, 256 * 1024 - 6211, 256 * 1024 - 1, 256 * 1024 + 17}) {
+    const std::string prefix(before, 'p');
+    {
+      const auto input = DataInputFile::Create(ioPath(in));
+      const auto output = DataOutputFile::Create(ioPath(directory / "out"));
+      ASSERT_EQ(output->Write(prefix.data(), prefix.size()), prefix.size());
+      EXPECT_EQ(CharsetEncoding::Utf8FromUtf16(*input, *output, false), 0u);
+    }
+    EXPECT_TRUE(ReadFile(directory / "out") == prefix + text) << "after " << before << " bytes: the outputs differ";
+  }
 }

@@ -54,7 +54,8 @@ require "$io" \
   "T Tarsel::Core::DataOutputFile::CreateBeside" "T Tarsel::Core::DataOutputFile::ReplaceTarget" \
   "T Tarsel::Core::DataOutputFile::ReplaceTargetIfUnchanged" "T Tarsel::Core::DataOutputFile::KeepAttributesOf" \
   "T Tarsel::Core::DataOutputFile::TemporaryPath" "T Tarsel::Core::DataInputFile::OpenToReplace" \
-  "T Tarsel::Core::DataInputFile::TryLock" "T Tarsel::Core::DataInputFile::CurrentStatus"
+  "T Tarsel::Core::DataInputFile::TryLock" "T Tarsel::Core::DataInputFile::CurrentStatus" \
+  "T Tarsel::Core::DataOutputFile::Window" "T Tarsel::Core::DataOutputFile::Commit"
 
 # Nothing of the library's insides: the tables, the helpers, the platform
 # layer linked into it, the decoder.

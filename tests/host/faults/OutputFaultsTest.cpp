@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <boost/exception/errinfo_errno.hpp>
 #include <boost/exception/get_error_info.hpp>
@@ -20,6 +21,7 @@
 
 #include "../../support/CaughtException.h"
 #include "../../support/TestFiles.h"
+#include "../WriteScript.h"
 #include "FaultySystemCalls.h"
 
 using Tarsel::ioPath;
@@ -175,4 +177,38 @@ TEST(OutputFaults, TextAddedJustBeforeTheRenameIsNotLost) {
   EXPECT_EQ(ReadFile(target), "old and more");
   EXPECT_EQ(fault_injection::CallCounts().renames, 0);
   EXPECT_EQ(Entries(directory.path()), 1u);
+}
+
+TEST(OutputFaults, ACommitFailsAsAWriteOfTheSameBytesFails) {
+  constexpr std::size_t kBlock = 256 * 1024;
+  struct Case {
+    const char* what;
+    fault_injection::Faults faults;
+    std::vector<std::size_t> sizes;
+    bool fails = true;
+  };
+  std::vector<std::size_t> chunks(100, 6211);
+  chunks.insert(chunks.begin(), 3);
+  const Case cases[] = {
+      {"the first bytes refused", {0, ENOSPC, 0}, {100, 6000, 6000}},
+      {"a quota met partway through the first bytes", {0, EDQUOT, 40}, {100, 6000}},
+      {"a full disk as a window past a block's end is written out", {0, ENOSPC, kBlock / 2}, chunks},
+      {"a full disk at the second block", {0, ENOSPC, kBlock + 1000}, chunks},
+      {"interrupted writes, which are repeated", {0, EINTR, 0}, chunks, false},
+      {"a deferred error at close", {EIO, 0, 0}, chunks},
+  };
+  for (const Case& c : cases) {
+    const TemporaryDirectory directory;
+    const auto run = [&](write_script::Way way, const char* name) {
+      const auto record = write_script::Run(directory / name, way, c.sizes, [&] { fault_injection::Inject(c.faults); });
+      fault_injection::Inject({});
+      return record;
+    };
+    const auto written = run(write_script::Way::Write, "written");
+    const auto windowed = run(write_script::Way::Window, "windowed");
+    EXPECT_EQ(windowed.steps, written.steps) << c.what;
+    EXPECT_EQ(windowed.finish, written.finish) << c.what;
+    EXPECT_EQ(windowed.finish != "finished", c.fails) << c.what << ": " << windowed.finish;
+    EXPECT_TRUE(windowed.content == written.content) << c.what << ": the files differ";
+  }
 }

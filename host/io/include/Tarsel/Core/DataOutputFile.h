@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -99,6 +100,29 @@ public:
   // ones. After that every Write takes nothing and Finish throws.
   std::uint64_t Write(const void* data, std::uint64_t count) override;
 
+  // Bytes of the stream's own buffer that a caller may fill in place of
+  // handing them to Write: no copy on the way.
+  struct WindowBytes {
+    unsigned char* data;
+    std::size_t size;
+  };
+
+  // The most a Window may be asked for.
+  static constexpr std::size_t kMaxWindow = 64 * 1024;
+
+  // Room for at least `atLeast` bytes, where the next bytes of the stream
+  // go; more when the buffer has more before it is next written out. Writes
+  // nothing and reports nothing: Commit does. A Write or Finish before the
+  // Commit takes the room back. Throws std::length_error for more than
+  // kMaxWindow.
+  WindowBytes Window(std::size_t atLeast);
+
+  // Takes the first `used` bytes of the last Window as Write would take the
+  // same bytes (Commit(0) being Write of nothing): the same result, the
+  // same writes to the system, the same failures. Throws std::length_error
+  // for more than that Window offered.
+  std::uint64_t Commit(std::size_t used);
+
   // How many bytes Write took, buffered ones included.
   std::uint64_t Accepted() const noexcept { return written_ + buffered_; }
 
@@ -118,6 +142,8 @@ private:
 
   static boost::intrusive_ptr<DataOutputFile> Adopt(const ioPath& path, int descriptor);
   std::uint64_t WriteToSystem(const unsigned char* data, std::uint64_t count) noexcept;
+  std::uint64_t RoomBeforeWritingOut() const noexcept;
+  bool Writable() noexcept;
   bool WriteOutBuffer() noexcept;
   void Close() noexcept;
   bool Replace(const DataInputFile* original, bool durable);
@@ -139,6 +165,7 @@ private:
   bool finished_ = false;
   std::unique_ptr<detail::PageAlignedBuffer> buffer_;
   std::uint64_t buffered_ = 0; // bytes in buffer_
+  std::size_t window_ = 0;     // bytes the last Window offered, until taken back
   std::uint64_t written_ = 0;  // bytes the system took
   bool wroteBefore_ = false;
   int error_ = 0;
