@@ -1,6 +1,8 @@
 #include "UnicodeProperties.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "UnicodePropertyTables.h"
 
@@ -8,12 +10,43 @@ namespace Tarsel::Core::detail {
 
 namespace {
 
-unsigned char FlagsOf(char32_t c) {
+unsigned char SearchedFlagsOf(char32_t c) {
   const ClassRun* const end = kClassRuns + kClassRunCount;
   const ClassRun* const after =
       std::upper_bound(kClassRuns, end, c, [](char32_t code, const ClassRun& run) { return code < run.first; });
   return after == kClassRuns ? 0 : (after - 1)->flags;
 }
+
+char32_t SearchedLowerOf(char32_t c) {
+  const CaseMapping* const end = kLowerCase + kLowerCaseCount;
+  const CaseMapping* const found =
+      std::lower_bound(kLowerCase, end, c, [](const CaseMapping& mapping, char32_t code) { return mapping.from < code; });
+  return found != end && found->from == c ? found->to : c;
+}
+
+// The alphabets that the single-byte pages hold (Latin, Greek, Cyrillic,
+// Hebrew, Arabic, Thai, ...) lie below this: looked up at once, as the
+// decision asks of every character of every reading; the rest by search.
+constexpr char32_t kFlat = 0x2200;
+
+struct FlatTables {
+  std::array<unsigned char, kFlat> flags;
+  std::array<std::uint16_t, kFlat> lower;
+};
+
+const FlatTables& Flat() {
+  static const FlatTables tables = [] {
+    FlatTables made{};
+    for (char32_t c = 0; c < kFlat; ++c) {
+      made.flags[c] = SearchedFlagsOf(c);
+      made.lower[c] = static_cast<std::uint16_t>(SearchedLowerOf(c));
+    }
+    return made;
+  }();
+  return tables;
+}
+
+unsigned char FlagsOf(char32_t c) { return c < kFlat ? Flat().flags[c] : SearchedFlagsOf(c); }
 
 } // namespace
 
@@ -21,12 +54,6 @@ bool IsLetter(char32_t c) { return (FlagsOf(c) & kLetter) != 0; }
 bool IsUpper(char32_t c) { return (FlagsOf(c) & kUpper) != 0; }
 bool IsLower(char32_t c) { return (FlagsOf(c) & kLower) != 0; }
 bool IsDigit(char32_t c) { return (FlagsOf(c) & kDigit) != 0; }
-
-char32_t ToLower(char32_t c) {
-  const CaseMapping* const end = kLowerCase + kLowerCaseCount;
-  const CaseMapping* const found =
-      std::lower_bound(kLowerCase, end, c, [](const CaseMapping& mapping, char32_t code) { return mapping.from < code; });
-  return found != end && found->from == c ? found->to : c;
-}
+char32_t ToLower(char32_t c) { return c < kFlat ? Flat().lower[c] : SearchedLowerOf(c); }
 
 } // namespace Tarsel::Core::detail
