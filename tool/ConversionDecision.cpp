@@ -9,8 +9,12 @@ namespace charset_recode {
 using Tarsel::Core::CharsetDecision;
 using Tarsel::Core::CharsetEncoding;
 
+CharsetDecision ConversionDecisionOf(Tarsel::Core::DataInputFile& input) {
+  return CharsetEncoding::DecideCharset(input, Tarsel::Core::DecisionOptions());
+}
+
 CharsetDecision DecideConversion(Tarsel::Core::DataInputFile& input) {
-  CharsetDecision decision = CharsetEncoding::DecideCharset(input, Tarsel::Core::DecisionOptions());
+  CharsetDecision decision = ConversionDecisionOf(input);
   if (!decision.Answered())
     throw Refusal(RefusalText(decision));
   return decision;

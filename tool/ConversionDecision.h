@@ -16,7 +16,10 @@ public:
 };
 
 // The decision to-utf8 acts on: the library's, over its default sample, the
-// language fallback never answering. Throws Refusal when there is no answer.
+// language fallback never answering; it may have no answer.
+Tarsel::Core::CharsetDecision ConversionDecisionOf(Tarsel::Core::DataInputFile& input);
+
+// The same, throwing Refusal when there is no answer.
 Tarsel::Core::CharsetDecision DecideConversion(Tarsel::Core::DataInputFile& input);
 
 // The charset to convert from: ASCII is read as UTF-8, which it is a part

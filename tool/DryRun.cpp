@@ -43,7 +43,7 @@ bool DryRunOne(const Invocation& invocation, const Operand& operand) {
     }
     Tarsel::Core::CharsetDecision decision;
     if (invocation.from.empty()) {
-      decision = CharsetEncoding::DecideCharset(*input, Tarsel::Core::DecisionOptions());
+      decision = ConversionDecisionOf(*input);
       if (invocation.json)
         std::cout << JsonDecision(file, decision) << '\n';
       if (!decision.Answered())

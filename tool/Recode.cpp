@@ -99,7 +99,6 @@ void ReportConversionFailure(const std::string& in, const std::string& outcome, 
   ReportFailure(in, FailureText(failure) + "; " + outcome);
 }
 
-
 bool IsOneOf(const std::string& charset, std::initializer_list<const char*> names) {
   return std::any_of(names.begin(), names.end(), [&](const char* name) { return ::strcasecmp(charset.c_str(), name) == 0; });
 }

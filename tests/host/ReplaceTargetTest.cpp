@@ -37,13 +37,6 @@ using testing_support::TemporaryDirectory;
 
 namespace {
 
-std::size_t Entries(const std::string& folder) {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
-    ++count;
-  return count;
-}
-
 struct stat StatusOf(const std::string& path) {
   struct stat status {};
   EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
@@ -58,13 +51,13 @@ TEST(ReplaceTarget, TheNewFileIsNamelessAndPrivateUntilWhole) {
   {
     const auto file = DataOutputFile::CreateBeside(ioPath(target));
     ASSERT_EQ(file->Write("new", 3), 3u);
-    EXPECT_EQ(Entries(directory.path()), 1u) << "the new file has a name before it is whole";
+    EXPECT_EQ(directory.Entries(), 1u) << "the new file has a name before it is whole";
     EXPECT_TRUE(file->TemporaryPath().utf8string().empty());
     EXPECT_EQ(file->Destination().utf8string(), target) << "failures are told by the target";
     // Released before it was put in place: an exception on its way out.
   }
   EXPECT_EQ(ReadFile(target), "the old text");
-  EXPECT_EQ(Entries(directory.path()), 1u) << "the new file was left behind";
+  EXPECT_EQ(directory.Entries(), 1u) << "the new file was left behind";
 
   const auto file = DataOutputFile::CreateBeside(ioPath(target));
   ASSERT_EQ(file->Write("the ", 4), 4u);
@@ -72,7 +65,7 @@ TEST(ReplaceTarget, TheNewFileIsNamelessAndPrivateUntilWhole) {
   file->ReplaceTarget();
   EXPECT_TRUE(file->Replaced());
   EXPECT_EQ(ReadFile(target), "the new text");
-  EXPECT_EQ(Entries(directory.path()), 1u);
+  EXPECT_EQ(directory.Entries(), 1u);
   EXPECT_EQ(StatusOf(target).st_mode & 07777, 0600u) << "a new file is readable by its owner alone until told";
 }
 
@@ -83,7 +76,7 @@ TEST(ReplaceTarget, WorksForTheLongestNameAFolderTakes) {
   ASSERT_EQ(file->Write("new", 3), 3u);
   file->ReplaceTarget(false);
   EXPECT_EQ(ReadFile(target), "new");
-  EXPECT_EQ(Entries(directory.path()), 1u);
+  EXPECT_EQ(directory.Entries(), 1u);
 }
 
 TEST(ReplaceTarget, RefusesWhereNoFileCanBeMade) {

@@ -34,6 +34,14 @@ std::string TemporaryDirectory::Write(const std::string& name, const std::string
   return file;
 }
 
+std::size_t TemporaryDirectory::Entries(const std::string& folder) const {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator(folder.empty() ? path_ : *this / folder))
+    ++count;
+  return count;
+}
+
 std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ public:
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   // Writes `bytes` to `name` and returns the file's path.
   std::string Write(const std::string& name, const std::string& bytes) const;
+  // How many entries the directory, or a folder in it, holds: what a test
+  // counts to see that nothing was left behind.
+  std::size_t Entries(const std::string& folder = "") const;
 
 private:
   std::string path_;

@@ -42,13 +42,6 @@ struct Inject {
   }
 };
 
-std::size_t Entries(const std::string& folder) {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
-    ++count;
-  return count;
-}
-
 } // namespace
 
 TEST(OutputFaults, FinishReportsEachLateFailureWithItsReason) {
@@ -120,12 +113,12 @@ TEST(OutputFaults, WithoutNamelessFilesTheNewFileHasAHiddenPrivateNameOfItsOwn) 
     ASSERT_EQ(::lstat(temporary.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u) << "readable by others while it is written";
   }
-  EXPECT_EQ(Entries(directory.path()), 1u) << "the named new file was left behind";
+  EXPECT_EQ(directory.Entries(), 1u) << "the named new file was left behind";
   const auto file = DataOutputFile::CreateBeside(ioPath(target));
   ASSERT_EQ(file->Write("new", 3), 3u);
   file->ReplaceTarget();
   EXPECT_EQ(ReadFile(target), "new");
-  EXPECT_EQ(Entries(directory.path()), 1u);
+  EXPECT_EQ(directory.Entries(), 1u);
 }
 
 TEST(OutputFaults, DurableMeansTheFileThenItsFolderSynced) {
@@ -157,7 +150,7 @@ TEST(OutputFaults, ADataErrorFoundBySyncOrCloseLeavesTheTargetAsItWas) {
     EXPECT_EQ(*boost::get_error_info<boost::errinfo_errno>(exception), EIO);
     EXPECT_EQ(fault_injection::CallCounts().renames, 0);
     EXPECT_EQ(ReadFile(target), "old");
-    EXPECT_EQ(Entries(directory.path()), 1u);
+    EXPECT_EQ(directory.Entries(), 1u);
   }
 }
 
@@ -176,7 +169,7 @@ TEST(OutputFaults, TextAddedJustBeforeTheRenameIsNotLost) {
   EXPECT_FALSE(file->ReplaceTargetIfUnchanged(*original));
   EXPECT_EQ(ReadFile(target), "old and more");
   EXPECT_EQ(fault_injection::CallCounts().renames, 0);
-  EXPECT_EQ(Entries(directory.path()), 1u);
+  EXPECT_EQ(directory.Entries(), 1u);
 }
 
 TEST(OutputFaults, ACommitFailsAsAWriteOfTheSameBytesFails) {
