@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Tarsel::Core::decision {
+
+// The writing systems that the legacy charsets serve.
+enum class Script : std::uint8_t { Latin, Cyrillic, Greek, Hebrew, Arabic, Thai, Vietnamese, Japanese, Chinese, Korean };
+
+// How a language's text runs, learnt from real text (the tables are written
+// by scripts/make-language-models). Text is folded before it is counted or
+// scored: an ASCII letter becomes its small form, any other ASCII byte a
+// word boundary (U+0020, runs of them one), a character from U+0080 its
+// small form when it has a single one, else itself, so that punctuation
+// such as a geresh or a middle dot is learnt like a letter.
+// A cost is -log2 of a probability, times 8, rounded, at most 255.
+struct LanguageModel {
+  const char* tag;  // BCP 47: "pt", "sr-Cyrl", "zh-Hant"
+  const char* name; // in English: "Portuguese"
+  Script script;
+  // Folded characters, the boundary among them, by code point, with the
+  // cost of each among all characters of the text.
+  const char32_t* characters;
+  const std::uint8_t* characterCosts;
+  std::size_t characterCount;
+  // Pairs of neighbours of which one is from U+0080, as first << 21 |
+  // second, ascending, with the cost of each among all pairs of the text.
+  const std::uint64_t* pairs;
+  const std::uint8_t* pairCosts;
+  std::size_t pairCount;
+};
+
+// Every language, in a fixed order.
+const LanguageModel* LanguageModels();
+std::size_t LanguageModelCount();
+
+} // namespace Tarsel::Core::decision
