@@ -6,7 +6,7 @@
 namespace Tarsel::Core::decision {
 
 // The writing systems that the legacy charsets serve.
-enum class Script : std::uint8_t { Latin, Cyrillic, Greek, Hebrew, Arabic, Thai, Vietnamese, Japanese, Chinese, Korean };
+enum class Script : std::uint8_t { Latin, Cyrillic, Greek, Hebrew, Arabic, Thai, Japanese, Chinese, Korean };
 
 // How a language's text runs, learnt from real text (the tables are written
 // by scripts/make-language-models). Text is folded before it is counted or
