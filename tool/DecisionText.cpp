@@ -15,6 +15,13 @@ namespace {
 
 bool IsUtf8(const std::string& charset) { return charset == "UTF-8" || charset == "ASCII"; }
 
+// Bits of the models' score, to a tenth.
+std::string Number(double bits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", bits);
+  return text;
+}
+
 std::string Evidence(const CharsetDecision& decision) {
   std::string text = DecisionBasisName(decision.basis);
   if (decision.basis == DecisionBasis::Mark || decision.basis == DecisionBasis::EmptyInput)
@@ -23,6 +30,11 @@ std::string Evidence(const CharsetDecision& decision) {
           std::to_string(decision.nonAsciiBytes) + " non-ASCII";
   if (!decision.detected.empty())
     text += "; detector said " + decision.detected;
+  if (decision.Answered() && !decision.languageName.empty()) {
+    text += "; read as " + decision.languageName + ", " + Number(decision.bitsPerCharacter) + " bits a character";
+    if (decision.marginBits > 0)
+      text += ", " + Number(decision.marginBits) + " bits ahead of any other text";
+  }
   if (!decision.reason.empty())
     text += "; " + decision.reason;
   // The first few that lost, for a line a person reads; --json has them all.
@@ -93,7 +105,11 @@ std::string JsonDecision(const std::string& file, const CharsetDecision& decisio
             (candidate.lostBecause.empty() ? std::string("null") : Quoted(candidate.lostBecause)) + "}";
   }
   json += "],\"reason\":" + (decision.reason.empty() ? std::string("null") : Quoted(decision.reason)) +
-          ",\"language_broke_tie\":" + (decision.languageBrokeTie ? "true" : "false") + "}";
+          ",\"language_broke_tie\":" + (decision.languageBrokeTie ? "true" : "false") +
+          ",\"language\":" + (decision.language.empty() ? std::string("null") : Quoted(decision.language)) +
+          ",\"language_name\":" + (decision.languageName.empty() ? std::string("null") : Quoted(decision.languageName)) +
+          ",\"margin\":" + (decision.language.empty() ? std::string("null") : Number(decision.marginBits)) +
+          ",\"bits_per_character\":" + (decision.Answered() && !decision.language.empty() ? Number(decision.bitsPerCharacter) : std::string("null")) + "}";
   return json;
 }
 

@@ -56,6 +56,18 @@ struct CHARSETRECODE_EXPORT CharsetDecision {
   std::string reason;
   // The user's interface language chose among equally plausible readings.
   bool languageBrokeTie = false;
+  // The language the content was read as (a tag, "ru", and its name in
+  // English, "Russian"): of the answer, or of the likeliest reading when
+  // there is none. Empty when no language model took part.
+  std::string language;
+  std::string languageName;
+  // How far the answer's reading led the likeliest reading of other text,
+  // in bits of the language models' score (2^bits times as likely); 0 when
+  // no other reading came near. Without an answer: how far the likeliest
+  // led, too little.
+  double marginBits = 0;
+  // How likely the answer's text is in its language, in bits a character.
+  double bitsPerCharacter = 0;
 
   bool Answered() const { return !charset.empty(); }
 };

@@ -69,7 +69,11 @@ boost::intrusive_ptr<DataInputFile> DataInputFile::Adopt(const ioPath& path, int
 }
 
 DataInputFile::DataInputFile(ioPath path, int descriptor)
-    : path_(std::move(path)), descriptor_(descriptor), statusAtOpen_(detail::StatusOf(descriptor_, path_)) {}
+    : path_(std::move(path)), descriptor_(descriptor), statusAtOpen_(detail::StatusOf(descriptor_, path_)) {
+  // A descriptor handed over may stand anywhere in its file; a pipe has no place.
+  const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
+  origin_ = at < 0 ? 0 : static_cast<std::uint64_t>(at);
+}
 
 DataInputFile::~DataInputFile() { ::close(descriptor_); }
 
@@ -158,6 +162,24 @@ std::string DataInputFile::Peek(std::uint64_t count) {
       break; // the end of the input
   }
   return peeked_.substr(0, static_cast<std::size_t>(count));
+}
+
+std::uint64_t DataInputFile::ReadAt(void* buffer, std::uint64_t count, std::uint64_t offset) const {
+  auto* into = static_cast<unsigned char*>(buffer);
+  std::uint64_t delivered = 0;
+  while (delivered < count) {
+    const ssize_t got = ::pread(descriptor_, into + delivered, count - delivered,
+                                static_cast<off_t>(origin_ + offset + delivered));
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      TARSEL_THROW_SYSTEM_ERROR("Cannot read", path_, errno);
+    }
+    if (got == 0)
+      break;
+    delivered += static_cast<std::uint64_t>(got);
+  }
+  return delivered;
 }
 
 FileIdentity DataInputFile::Identity() const { return detail::IdentityOf(descriptor_, path_); }

@@ -99,13 +99,15 @@ std::vector<Case> Cases() {
       {"KoiIsNoWindowsPage", In("KOI8-R", kRussian), "KOI8-R", DecisionBasis::Content, ""},
       // 0x8740 ("①") is one of NEC's characters, which SHIFT_JIS lacks.
       {"ShiftJisWithNecCharacters", "\x87\x40\x82\xa0\x82\xa2\x82\xa4\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\n",
-       "CP932", DecisionBasis::Content, "SHIFT_JIS refuses"},
+       "CP932", DecisionBasis::Content, ""},
       {"Tis620WithWindowsQuotes", "\xc0\xd2\xc3\xb7\xb4\xca\xcd\xba \x93\xa1\xd2\xc3\x94\n", "CP874",
        DecisionBasis::Content, ""},
-      // "š" in ISO-8859-2 is "ą" in WINDOWS-1250: two bytes cannot tell.
-      {"TooLittleToTell", In("ISO-8859-2", "Vaše zpráva\n"), "", DecisionBasis::Content,
-       "cannot tell ISO-8859-2 from"},
-      {"NoCharsetInTheContent", "\x80\x81\x82\x83\x84", "", DecisionBasis::Content, "the content names no charset"},
+      // "š" in ISO-8859-2 is "ą" in WINDOWS-1250: "Vaąe" is no Czech word.
+      {"TwoBytesAReaderTellsAtOnce", In("ISO-8859-2", "Vaše zpráva\n"), "ISO-8859-2", DecisionBasis::Content, ""},
+      // "ž" in ISO-8859-2 is "ľ" in WINDOWS-1250, a letter of the same languages.
+      {"TooLittleToTell", In("ISO-8859-2", "Po nábreží.\n"), "", DecisionBasis::Content, "cannot tell ISO-8859-2"},
+      // Letters of rare pages of three scripts, and nothing to choose by.
+      {"NoCharsetReadsItBest", "\x80\x81\x82\x83\x84", "", DecisionBasis::Content, "cannot tell"},
   };
 }
 
@@ -134,21 +136,26 @@ TEST(DecideCharset, CountsTheBytesItExamined) {
   const CharsetDecision decision = Decide(In("WINDOWS-1251", kRussian));
   EXPECT_EQ(decision.bytesExamined, In("WINDOWS-1251", kRussian).size());
   EXPECT_EQ(decision.nonAsciiBytes, 72u);
-  EXPECT_EQ(decision.detected, "WINDOWS-1251");
+  EXPECT_EQ(decision.language, "ru");
+  EXPECT_EQ(decision.languageName, "Russian");
+  EXPECT_GT(decision.bitsPerCharacter, 0);
   EXPECT_FALSE(decision.candidates.empty());
 }
 
 TEST(DecideCharset, TheReasonCountsTheNonAsciiBytes) {
-  const CharsetDecision decision = Decide(In("ISO-8859-2", "Vaše zpráva\n"));
-  EXPECT_NE(decision.reason.find("(2 non-ASCII bytes)"), std::string::npos) << decision.reason;
+  const CharsetDecision decision = Decide(In("ISO-8859-2", "Po nábreží.\n"));
+  EXPECT_NE(decision.reason.find("(3 non-ASCII bytes)"), std::string::npos) << decision.reason;
 }
 
-TEST(DecideCharset, JudgesOnlyItsSample) {
-  const std::string bytes = std::string(100, 'a') + In("WINDOWS-1251", Repeated(kRussian, 2));
+TEST(DecideCharset, TheSampleBeginsWhereTheTextDoes) {
+  // Its first non-ASCII byte far past the sample's size, in a file and in
+  // a pipe's worth of head.
+  const std::string bytes = std::string(100000, 'a') + "\n" + In("WINDOWS-1251", Repeated(kRussian, 2));
   DecisionOptions hundred;
   hundred.sampleSize = 100;
-  EXPECT_EQ(Decide(bytes, hundred).charset, "ASCII");
-  EXPECT_EQ(Decide(bytes, hundred).bytesExamined, 100u);
+  const CharsetDecision decision = Decide(bytes, hundred);
+  EXPECT_EQ(decision.charset, "WINDOWS-1251");
+  EXPECT_EQ(decision.bytesExamined, bytes.size());
   EXPECT_EQ(Decide(bytes).charset, "WINDOWS-1251");
 }
 

@@ -24,12 +24,12 @@ export LANGUAGE=ru_RU LC_ALL= LC_MESSAGES= LANG=C.UTF-8
 ## detect
 expect "detect keeps the order of the arguments" 0 \
   "$corpus/russian/KOI8-R.txt: KOI8-R
-$corpus/japanese/SHIFT_JIS.txt: SHIFT_JIS
+$corpus/japanese/SHIFT_JIS.txt: CP932
 $work/empty.txt: ASCII
 $corpus/english/ASCII.txt: ASCII" '^$' -- \
   "$tool" detect -j 3 "$corpus/russian/KOI8-R.txt" "$corpus/japanese/SHIFT_JIS.txt" "$work/empty.txt" \
   "$corpus/english/ASCII.txt"
-expect "detect with one thread" 0 "$corpus/greek/ISO-8859-7.txt: ISO-8859-7" '^$' -- \
+expect "detect with one thread" 0 "$corpus/greek/ISO-8859-7.txt: WINDOWS-1253" '^$' -- \
   "$tool" detect -j 1 "$corpus/greek/ISO-8859-7.txt"
 expect "detect goes on past a failing file, naming its path once" 1 \
   "$corpus/russian/KOI8-R.txt: KOI8-R
@@ -43,10 +43,10 @@ expect "detect --sample 100 gives the library's answer, its fallback included" 0
 LANGUAGE=hi_IN expect "detect --sample 100 with no answer" 0 "$work/empty.txt: unknown" '^$' -- \
   "$tool" detect --sample 100 "$work/empty.txt"
 expect "detect --brief" 0 "KOI8-R
-SHIFT_JIS" '^$' -- "$tool" detect -b "$corpus/russian/KOI8-R.txt" "$corpus/japanese/SHIFT_JIS.txt"
+CP932" '^$' -- "$tool" detect -b "$corpus/russian/KOI8-R.txt" "$corpus/japanese/SHIFT_JIS.txt"
 expect "detect - reads standard input" 0 "-: KOI8-R" '^$' -- \
   sh -c '"$1" detect - <"$2"' sh "$tool" "$corpus/russian/KOI8-R.txt"
-expect "detect without FILE reads standard input that is no terminal" 0 "SHIFT_JIS" '^$' -- \
+expect "detect without FILE reads standard input that is no terminal" 0 "CP932" '^$' -- \
   sh -c 'cat "$2" | "$1" detect -b' sh "$tool" "$corpus/japanese/SHIFT_JIS.txt"
 expect "detect --sample all judges the whole file, as uchardet does" 0 \
   "$corpus/first-100-bytes/ASCII.txt: $(uchardet "$corpus/first-100-bytes/ASCII.txt")" '^$' -- \
@@ -135,7 +135,7 @@ expect "to-utf8 of UTF-32 by its mark" 0 "" '^$' -- "$tool" to-utf8 "$work/utf32
 check "to-utf8 of UTF-32" "$work/utf32-utf8.txt" 41
 printf '\x80\x81\x82\x83\x84' >"$work/binary.txt"
 LANGUAGE=ru_RU expect "to-utf8 never converts by the language fallback" 1 "" \
-  "^charset-recode: $work/binary.txt: the content names no charset \\(5 non-ASCII bytes\\); name it with --from; $work/binary-utf8.txt was not created\$" -- \
+  "^charset-recode: $work/binary.txt: cannot tell .* \\(5 non-ASCII bytes\\); name it with --from; $work/binary-utf8.txt was not created\$" -- \
   "$tool" to-utf8 "$work/binary.txt" "$work/binary-utf8.txt"
 printf '\x04\x1f\x04\x40\x00 \x00A' >"$work/be-unmarked.txt"
 expect "to-utf8 of UTF-16 without a mark, by its zero bytes" 0 "" '^$' -- "$tool" to-utf8 "$work/be-unmarked.txt" "$work/be-unmarked-utf8.txt"
@@ -207,7 +207,7 @@ expect "to-utf8 --in-place goes on past a failing file" 1 "" \
   "$tool" to-utf8 --in-place -j 2 --from SHIFT_JIS "$work/many/bad.txt"
 cp "$work/binary.txt" "$work/many/noise.txt"
 expect "to-utf8 --in-place converts each file it can, the UTF-8 ones left alone" 1 "" \
-  "^charset-recode: $work/many/noise.txt: the content names no charset \\(5 non-ASCII bytes\\); name it with --from; $work/many/noise.txt was left unchanged\$" -- \
+  "^charset-recode: $work/many/noise.txt: cannot tell .* \\(5 non-ASCII bytes\\); name it with --from; $work/many/noise.txt was left unchanged\$" -- \
   "$tool" to-utf8 --in-place -j 3 "$work/many/koi8.txt" "$work/many/noise.txt" "$work/many/utf8.txt" "$work/many/marked.txt"
 check "--in-place left noise.txt" "$work/many/noise.txt" 8081828384
 check "to-utf8 --in-place of KOI8-R" "$work/many/koi8.txt" "$(iconv -f KOI8-R -t UTF-8 "$corpus/russian/KOI8-R.txt" | hex)"
@@ -218,8 +218,8 @@ check "--in-place left bad.txt" "$work/many/bad.txt" 6162812063
 # ASCII as far as detection looks, then a byte that is no UTF-8: not UTF-8 after all.
 { head -c 70000 /dev/zero | tr '\0' 'a'; printf '\xff'; } >"$work/late.txt"
 cp "$work/late.txt" "$work/late.before"
-expect "to-utf8 --in-place checks all of a file that looks like UTF-8" 1 "" \
-  "^charset-recode: $work/late.txt: invalid UTF-8 sequence at byte 70000; $work/late.txt was left unchanged\$" -- \
+expect "to-utf8 --in-place judges all of a file whose head is ASCII" 1 "" \
+  "^charset-recode: $work/late.txt: no charset reads it as plausible text: .*; $work/late.txt was left unchanged\$" -- \
   "$tool" to-utf8 --in-place "$work/late.txt"
 cmp -s "$work/late.txt" "$work/late.before" || { echo "FAIL --in-place changed late.txt"; failures=$((failures + 1)); }
 [ "$(ls -A "$work/many" | wc -l)" = 5 ] || { echo "FAIL --in-place left files behind: $(ls -A "$work/many")"; failures=$((failures + 1)); }

@@ -120,7 +120,7 @@ while IFS='|' read -r name status stdout stderr arguments; do
   # shellcheck disable=SC2086
   expect "getopt: $name" "$status" "$(printf "$stdout")" "$stderr" -- "$tool" $arguments
 done <<'EOF_GETOPT'
-short options grouped|0|KOI8-R\nSHIFT_JIS|^$|detect -bj4 russian/KOI8-R.txt japanese/SHIFT_JIS.txt
+short options grouped|0|KOI8-R\nCP932|^$|detect -bj4 russian/KOI8-R.txt japanese/SHIFT_JIS.txt
 a value attached|0|KOI8-R|^$|detect -bj1 russian/KOI8-R.txt
 an abbreviation|0|ASCII|^$|detect -b --sam 100 first-100-bytes/ASCII.txt
 --opt=value|0|ASCII|^$|detect --brief --sample=100 first-100-bytes/ASCII.txt

@@ -29,30 +29,30 @@ for file in "$decisions"/*/*; do
 done
 
 koi8="$decisions/KOI8-R/russian-long.txt"
-printf 'Va\xb9e zpr\xe1va\n' >"$work/notes.txt" # ISO-8859-2: too little to tell
+printf 'Po n\xe1bre\xbe\xed.\n' >"$work/notes.txt" # ISO-8859-2 or WINDOWS-1250: too little to tell
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0' >"$work/image.png"
 
 ## detect -v and --json
 expect "detect -v adds how and the evidence on the same line" 0 \
-  "$koi8: KOI8-R (content; $(stat -c %s "$koi8") bytes examined, $(LC_ALL=C tr -d '\000-\177' <"$koi8" | wc -c) non-ASCII; detector said KOI8-R" '^$' -- \
-  sh -c '"$1" detect -v "$2" | sed "s/; [A-Z0-9-]* lost: .*//"' sh "$tool" "$koi8"
+  "$koi8: KOI8-R (content; $(stat -c %s "$koi8") bytes examined, $(LC_ALL=C tr -d '\000-\177' <"$koi8" | wc -c) non-ASCII; read as Russian, N bits a character, N bits ahead of any other text" '^$' -- \
+  sh -c '"$1" detect -v "$2" | sed -E "s/; [A-Z0-9-]* lost: .*//; s/[0-9]+\.[0-9]/N/g"' sh "$tool" "$koi8"
 expect "detect -v of a mark" 0 "UTF-8 (mark)" '^$' -- sh -c 'printf "\357\273\277x" | "$1" detect -b -v' sh "$tool"
 expect "detect -v of a refusal says why" 0 \
-  "unknown (content; 12 bytes examined, 2 non-ASCII; detector said ISO-8859-2; cannot tell ISO-8859-2 from" '^$' -- \
-  sh -c '"$1" detect -b -v "$2" | sed "s/ from .*/ from/"' sh "$tool" "$work/notes.txt"
+  "unknown (content; 12 bytes examined, 3 non-ASCII; cannot tell ISO-8859-2 (L," '^$' -- \
+  sh -c '"$1" detect -b -v "$2" | sed -E "s/ [0-9.]* bits a character.*//; s/ISO-8859-2 \\([^,]*,/ISO-8859-2 (L,/"' sh "$tool" "$work/notes.txt"
 expect "detect --json, one object a line, an error among them" 1 "KOI8-R
 null
 null" "^charset-recode: Cannot open '$work/missing': No such file or directory\$" -- \
   bash -c 'set -o pipefail; "$1" detect --json "$2" "$3" "$4" | jq -r ".charset"' sh "$tool" "$koi8" "$work/image.png" "$work/missing"
-expect "detect --json gives the evidence and the reason" 0 "content 2 ISO-8859-2 true" '^$' -- \
-  sh -c '"$1" detect --json "$2" | jq -r "[.basis, .non_ascii_bytes, .detected, (.reason | startswith(\"cannot tell\"))] | join(\" \")"' \
+expect "detect --json gives the evidence, the language and the reason" 0 "content 3 true true" '^$' -- \
+  sh -c '"$1" detect --json "$2" | jq -r "[.basis, .non_ascii_bytes, (.language_name | type == \"string\"), (.reason | startswith(\"cannot tell\"))] | join(\" \")"' \
   sh "$tool" "$work/notes.txt"
 expect "detect --json of a missing file is an object with its error" 1 "$work/missing: Cannot open '$work/missing': No such file or directory" '.' -- \
   bash -c 'set -o pipefail; "$1" detect --json "$2" | jq -r "\"\(.file): \(.error)\""' sh "$tool" "$work/missing"
 
 ## to-utf8: a refusal says why and what to type; -v shows each decision
 expect "to-utf8 refuses what it cannot tell, and says what to type" 1 "" \
-  "^charset-recode: $work/notes.txt: cannot tell ISO-8859-2 from [A-Z0-9-]+ \\(2 non-ASCII bytes\\); name it with --from; $work/out.txt was not created\$" -- \
+  "^charset-recode: $work/notes.txt: cannot tell ISO-8859-2 \\([^,]+, [0-9.]+ bits a character\\) from WINDOWS-1250 \\([^,]+, [0-9.]+ bits a character\\): [0-9.]+ bits apart \\(3 non-ASCII bytes\\); name it with --from; $work/out.txt was not created\$" -- \
   "$tool" to-utf8 "$work/notes.txt" "$work/out.txt"
 [ -e "$work/out.txt" ] && fail "a refused to-utf8 wrote OUT"
 expect "to-utf8 of binary data" 1 "" "^charset-recode: $work/image.png: binary data \\([0-9]+ control bytes in 29\\); name it with --from; " -- \
@@ -75,11 +75,12 @@ cp "$koi8" "$work/dry.txt"
 cp "$work/notes.txt" "$work/dry-notes.txt"
 { head -c 70000 /dev/zero | tr '\0' 'a'; printf '\xff'; } >"$work/late.txt"
 before=$(cat "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt" | cksum)
+# The byte after 70,000 of ASCII takes part in the decision: read in any
+# page, it is no text.
 expect "to-utf8 --dry-run --in-place prints every decision and fails as the run would" 1 \
-  "$work/dry.txt: KOI8-R (content) -> UTF-8
-$work/late.txt: already UTF-8, left as it is" \
-  "^charset-recode: $work/dry-notes.txt: cannot tell ISO-8859-2 from .*; name it with --from
-charset-recode: $work/late.txt: Invalid UTF-8 sequence at byte 70000\$" -- \
+  "$work/dry.txt: KOI8-R (content) -> UTF-8" \
+  "^charset-recode: $work/dry-notes.txt: cannot tell ISO-8859-2 .*; name it with --from
+charset-recode: $work/late.txt: no charset reads it as plausible text: .*; name it with --from\$" -- \
   "$tool" to-utf8 --dry-run --in-place "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt"
 [ "$(cat "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt" | cksum)" = "$before" ] || fail "--dry-run changed a file"
 ln -s dry.txt "$work/dry-link.txt"

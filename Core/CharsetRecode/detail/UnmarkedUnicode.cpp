@@ -8,24 +8,11 @@
 #include <cstring>
 
 #include "Utf8Validator.h"
+#include "../decision/TextCharacters.h"
 
 namespace Tarsel::Core::detail {
 
 namespace {
-
-// A character that text holds: no control but tab, line feed, form feed and
-// carriage return; no noncharacter, no private use; nothing beyond U+10FFFF.
-// Byte pairs of a single-byte charset's letters land in the private use
-// area more often than not.
-bool IsTextCharacter(std::uint32_t c) {
-  if (c < 0x20)
-    return c == '\t' || c == '\n' || c == '\f' || c == '\r';
-  if (c >= 0x7F && c < 0xA0)
-    return false;
-  if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE || (c >= 0xE000 && c <= 0xF8FF))
-    return false;
-  return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-}
 
 bool IsPrintableAscii(std::uint32_t byte) { return byte >= 0x20 && byte < 0x7F; }
 
@@ -57,7 +44,7 @@ void Count(Reading& reading, std::uint32_t c) {
   if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
       (c >= 0xFF00 && c <= 0xFFEF) || c >= 0x20000)
     ++reading.cjk;
-  if (!IsTextCharacter(c))
+  if (!decision::IsTextCharacter(c))
     reading.text = false;
 }
 
@@ -155,8 +142,10 @@ UnicodeVerdict Choose(Reading little, Reading big, const char* littleName, const
 
 UnicodeVerdict UnmarkedUnicode(const std::string& sample, bool cut, bool zeroBytes) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(sample.data());
-  // Text holds no zero byte; Unicode without one is first left to the detector.
-  if (sample.size() < 4 || (zeroBytes && std::memchr(bytes, 0, sample.size()) == nullptr))
+  // Text holds no zero byte, and one stray zero byte does not make it
+  // Unicode, however short: Unicode without two is CJK's to tell
+  // (zeroBytes false).
+  if (sample.size() < 4 || (zeroBytes && std::count(sample.begin(), sample.end(), '\0') < 2))
     return {};
   if (sample.size() % 4 == 0 || cut) {
     const UnicodeVerdict utf32 = Choose(ReadUtf32(bytes, sample.size() / 4, true),

@@ -48,6 +48,11 @@ public:
   // Moves to an absolute byte position; the next Read starts there.
   void Seek(std::uint64_t position);
 
+  // Up to `count` bytes from `offset` bytes past where the stream began,
+  // fewer only at the end of the file, without moving the stream: for a
+  // caller that looks all through a regular file before it reads it.
+  std::uint64_t ReadAt(void* buffer, std::uint64_t count, std::uint64_t offset) const;
+
   // The file this stream reads. Throws IOException when it cannot be told.
   FileIdentity Identity() const;
 
@@ -83,6 +88,7 @@ private:
   ioPath path_;
   int descriptor_;
   FileStatus statusAtOpen_;
+  std::uint64_t origin_ = 0; // where the stream began in the file
   std::uint64_t position_ = 0;
   std::unique_ptr<detail::PageAlignedBuffer> buffer_;
   std::uint64_t bufferOffset_ = 0; // file position of buffer_[0]

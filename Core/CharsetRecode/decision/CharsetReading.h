@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Tarsel::Core::detail {
+namespace Tarsel::Core::decision {
 
 // How a charset reads a sample.
 struct CharsetReading {
@@ -18,4 +18,4 @@ struct CharsetReading {
 // so that deciding over many files opens each once.
 CharsetReading ReadAs(const std::string& charset, const std::string& sample, bool cut);
 
-} // namespace Tarsel::Core::detail
+} // namespace Tarsel::Core::decision

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CharsetRegistry.h"
+#include "InputScan.h"
+#include "LanguageScore.h"
+
+namespace Tarsel::Core::decision {
+
+// One candidate charset's reading of a sample, and what the models make of it.
+struct CandidateReading {
+  const CharsetRow* row = nullptr;
+  std::string lostBecause; // why it cannot be the answer; empty while it can
+  // The reading, where no table stands for it (multi-byte, seven-bit,
+  // composing pages).
+  std::u32string text;
+  bool composes = false;
+  FoldedPairs pairs;
+  std::uint64_t units = 0; // characters scored: where readings may differ
+  const LanguageModel* language = nullptr;
+  std::uint64_t cost = UINT64_MAX; // in the best-fitting language, the prior aside
+
+  bool Viable() const { return lostBecause.empty(); }
+  std::uint64_t Total() const { return cost == UINT64_MAX ? cost : cost + row->priorBits * 8ull; }
+};
+
+// Every charset of the registry that may have written `sample` (cut when
+// the input goes on), read and scored: those that have no character, or a
+// control character, for a byte the input holds lose at once; so do
+// multi-byte charsets where no two bytes from 0x80 meet, and seven-bit ones
+// without their designations.
+std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::string& sample, bool cut);
+
+// Whether two readings give the same text of the input.
+bool SameText(const CandidateReading& a, const CandidateReading& b, const InputScan& scan);
+
+} // namespace Tarsel::Core::decision

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+// The weights of a decision, in one place. A model's cost is -log2 of a
+// probability times 8 (LanguageModel.h); so are these, unless they say
+// otherwise. They were chosen on the decision corpus (tests/decision-corpus,
+// measured by its `measure` script); the README says how.
+namespace Tarsel::Core::decision::weights {
+
+constexpr std::uint32_t kCostUnitsPerBit = 8;
+
+// A character the language never writes: as rare as one in 2^22.
+constexpr std::uint32_t kUnseenCharacter = 22 * kCostUnitsPerBit;
+// A pair the model does not hold, of characters it does: their costs
+// apart, and this much more for their never having met in its text.
+constexpr std::uint32_t kUnseenPair = 3 * kCostUnitsPerBit;
+// Letters of two alphabets in one word that the model never saw together:
+// a page read as another page's.
+constexpr std::uint32_t kAlphabetsMeet = 16 * kCostUnitsPerBit;
+
+// How far the best reading must lead every reading that gives other text:
+// 2^kMarginBits times as likely, in the model, priors included.
+constexpr std::uint32_t kMarginBits = 6;
+// How plausible the best reading must be in itself: no more than this many
+// bits a character, on average, where the readings could differ.
+constexpr std::uint32_t kFloorBitsPerCharacter = 11;
+// The same for ideographs, kana and Hangul syllables, each of which says
+// as much as a word of an alphabet.
+constexpr std::uint32_t kFloorBitsPerSyllable = 20;
+
+// Past this many distinct pairs that touch a byte from 0x80, the single-byte
+// candidates are first ranked by their characters alone and only the best
+// few are scored by pairs.
+constexpr std::uint32_t kPairsBeforeNarrowing = 256;
+constexpr std::uint32_t kCandidatesAfterNarrowing = 10;
+
+// What the sample holds before its first byte from 0x80: the words that
+// byte's first character is part of.
+constexpr std::uint32_t kContextBeforeFirstNonAscii = 256;
+
+} // namespace Tarsel::Core::decision::weights

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace Tarsel::Core {
+class DataInputFile;
+}
+
+namespace Tarsel::Core::decision {
+
+// What a decision knows of its input before it weighs any charset.
+struct InputScan {
+  // The first bytes, up to the sample's size: what marks, Unicode without a
+  // mark and binary data are told by.
+  std::string head;
+  bool headCut = false; // the input goes on past the head
+  // From shortly before the first byte from 0x80, wherever it lies, up to
+  // the sample's size; the head when every byte is ASCII.
+  std::string sample;
+  bool sampleCut = false; // the input goes on past the sample
+  // Bytes whose values take part: all of a regular file, else the head.
+  std::uint64_t examined = 0;
+  std::uint64_t nonAscii = 0; // among those
+  std::array<bool, 256> present{}; // the byte values among those
+  // Lines that hold a byte from 0x80: valid UTF-8, or not; and, when there
+  // are both, some of the second kind, to name their charset by.
+  std::uint64_t utf8Lines = 0;
+  std::uint64_t otherLines = 0;
+  std::string otherText;
+};
+
+// Looks through all of a regular file, in bounded memory and without
+// moving the stream; through the first `sampleSize` bytes of any other
+// input, by Peek.
+InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize);
+
+} // namespace Tarsel::Core::decision

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "../detail/UnicodeProperties.h"
+
+namespace Tarsel::Core::decision {
+
+// A character as the language models count it: an ASCII letter in its
+// small form, any other ASCII character a word boundary (a space), a
+// character from U+0080 in its small form where it has one, else itself;
+// Romanian's s and t with a cedilla are the same letters as with a comma
+// below, to a reader and to the models.
+inline char32_t Fold(char32_t c) {
+  if (c < 0x80) {
+    if (c >= 'A' && c <= 'Z')
+      return c + ('a' - 'A');
+    return c >= 'a' && c <= 'z' ? c : U' ';
+  }
+  const char32_t small = detail::IsUpper(c) ? detail::ToLower(c) : c;
+  return small == 0x15F ? 0x219 : small == 0x163 ? 0x21B : small;
+}
+
+} // namespace Tarsel::Core::decision
