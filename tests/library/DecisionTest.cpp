@@ -55,6 +55,13 @@ struct User {
 const std::string kRussian = "Вчера вечером мы долго гуляли по набережной, разговаривали о книгах и смотрели на огни.\n";
 const std::string kChinese = "今天早上我们去公园散步看见很多老人在打太极拳孩子们在草地上放风筝天气非常好大家都很高兴";
 const std::string kPlaneOne = "Notes 😀 for the 🎉 party: 𝒜 𝒷 and 🍰 cake.\n";
+const std::string kFrench = "Nous avons passé l'été près de la forêt, où les enfants jouaient déjà près du ruisseau.\n";
+const std::string kGerman = "Über den Hügeln schien die Sonne, und die Kinder spielten fröhlich im Garten, während "
+                            "die Großmutter Äpfel schälte.\n";
+const std::string kGreek = "Το πρωί πήγαμε στην αγορά να αγοράσουμε φρέσκα ψάρια, ντομάτες και λίγο ψωμί.\n";
+const std::string kHebrew = "אתמול בערב הלכנו לטייל על שפת הים, דיברנו על ספרים חדשים וראינו את האורות.\n";
+const std::string kKorean = "어제 저녁에 우리는 오래된 친구들과 함께 작은 식당에서 맛있는 음식을 먹었습니다.\n";
+const std::string kJapanese = "昨日は雨が降っていたので、私たちは家で本を読んだり、お茶を飲んだりしました。\n";
 
 struct Case {
   const char* name;
@@ -108,6 +115,45 @@ std::vector<Case> Cases() {
       {"TooLittleToTell", In("ISO-8859-2", "Po nábreží.\n"), "", DecisionBasis::Content, "cannot tell ISO-8859-2"},
       // Letters of rare pages of three scripts, and nothing to choose by.
       {"NoCharsetReadsItBest", "\x80\x81\x82\x83\x84", "", DecisionBasis::Content, "cannot tell"},
+      // Declarations: one that reads the bytes decides, one that does not is
+      // set aside and said to be.
+      {"ADeclarationThatHolds",
+       In("MAC-CYRILLIC", "<?xml version=\"1.0\" encoding=\"MacCyrillic\"?>\n<rss><title>Афиша</title></rss>\n"),
+       "MAC-CYRILLIC", DecisionBasis::Content, "declared in the input"},
+      {"ADeclarationThatLies", In("WINDOWS-1252", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<p>" + kFrench + "</p>\n"),
+       "WINDOWS-1252", DecisionBasis::Content, "the input declares UTF-8, which does not read it"},
+      // ASCII stays ASCII: a terminal's colours, a shell's braces, one zero byte.
+      {"AsciiWithColourEscapes", "\x1B[1;31merror\x1B[0m: build failed\n", "ASCII", DecisionBasis::Content, ""},
+      {"AsciiWithTildeBrace", "cd ~{src,doc}\n", "ASCII", DecisionBasis::Content, ""},
+      {"OneZeroByteIsNoUtf16", std::string("hello\0world\n", 12), "ASCII", DecisionBasis::Content, ""},
+      // Seven-bit charsets by their designations; shift out and in are text.
+      {"Iso2022Kr", In("ISO-2022-KR", kKorean), "ISO-2022-KR", DecisionBasis::Content, ""},
+      {"Iso2022Jp", In("ISO-2022-JP", kJapanese), "ISO-2022-JP", DecisionBasis::Content, ""},
+      {"Johab", In("JOHAB", kKorean), "JOHAB", DecisionBasis::Content, ""},
+      // The vendor's charset reads \\ and ~ as themselves.
+      {"Cp932WithBackslashAndTilde", In("CP932", "C:\\temp\\new ~user の設定ファイルです。\n"), "CP932",
+       DecisionBasis::Content, ""},
+      // DOS and Mac pages of each script.
+      {"DosWestern", In("IBM850", kFrench + kFrench), "IBM850", DecisionBasis::Content, ""},
+      {"MacWestern", In("MACINTOSH", kGerman + kGerman), "MACINTOSH", DecisionBasis::Content, ""},
+      {"DosCyrillic", In("IBM866", kRussian), "IBM866", DecisionBasis::Content, ""},
+      {"MacCyrillic", In("MAC-CYRILLIC", kRussian + kRussian), "MAC-CYRILLIC", DecisionBasis::Content, ""},
+      {"DosGreek", In("CP737", kGreek), "CP737", DecisionBasis::Content, ""},
+      {"DosHebrew", In("IBM862", kHebrew), "IBM862", DecisionBasis::Content, ""},
+      // What a script writes between its letters is text: geresh, gershayim, maqaf.
+      {"HebrewPunctuation", In("WINDOWS-1255", "מכווץ ה־Ctrl צה״ל ג׳ירפה\n"), "WINDOWS-1255", DecisionBasis::Content, ""},
+      // "š" and "ž" of Slovenian are "ą" and "ľ" in WINDOWS-1250.
+      {"ShortSlovenian", In("ISO-8859-2", "Po vsem tem je treba reči: šola in žaba.\n"), "ISO-8859-2",
+       DecisionBasis::Content, ""},
+      // Past the sample, "š" and "ž" tell WINDOWS-1257 from the pages that
+      // read the sample alike.
+      {"AByteFirstSeenPastTheSample",
+       In("WINDOWS-1257", Repeated("Eile õhtul jalutasime kaua jõe ääres, rääkisime raamatutest ja vaatasime.\n", 900) +
+                              "Aga šiffer ja žürii jäid meelde.\n"),
+       "WINDOWS-1257", DecisionBasis::Content, ""},
+      {"Utf8InPartIsTwoCharsets",
+       In("WINDOWS-1252", "Grüße aus Köln, 1\nGrüße aus Köln, 2\n") + "Grüße aus Köln, 3\nGrüße aus Köln, 4\n", "",
+       DecisionBasis::Content, "UTF-8 in 2 lines and WINDOWS-1252 in 2 lines"},
   };
 }
 

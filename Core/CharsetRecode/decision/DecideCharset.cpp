@@ -153,10 +153,17 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
   const decision::DeclaredCharset declared = decision::FindDeclaredCharset(scan.head);
   const decision::CharsetRow* declaredRow = declared.row;
   if (scan.utf8Lines != 0 && scan.otherLines != 0) {
-    // One part UTF-8, another not: no one charset reads both.
-    WeighSample(decision, scan, scan.otherText, false, nullptr);
-    const std::string other = decision.Answered() ? decision.charset : "another charset";
-    NoAnswer(decision, "UTF-8 in " + Lines(scan.utf8Lines) + " and " + other + " in " + Lines(scan.otherLines) +
+    // One part UTF-8, another not: no one charset reads both. The other
+    // part's charset, by its own bytes.
+    InputScan other;
+    other.sample = scan.otherText;
+    for (const char byte : other.sample) {
+      other.present[static_cast<unsigned char>(byte)] = true;
+      other.nonAscii += static_cast<unsigned char>(byte) >> 7;
+    }
+    WeighSample(decision, other, other.sample, false, nullptr);
+    const std::string otherCharset = decision.Answered() ? decision.charset : "another charset";
+    NoAnswer(decision, "UTF-8 in " + Lines(scan.utf8Lines) + " and " + otherCharset + " in " + Lines(scan.otherLines) +
                            ": two charsets in one file");
     decision.language.clear();
     decision.languageName.clear();

@@ -38,5 +38,8 @@ constexpr std::uint32_t kCandidatesAfterNarrowing = 10;
 // What the sample holds before its first byte from 0x80: the words that
 // byte's first character is part of.
 constexpr std::uint32_t kContextBeforeFirstNonAscii = 256;
+// Bytes on either side of a byte value's first occurrence past the sample
+// that the sample is given, so that it is read in its words.
+constexpr std::uint32_t kLateWordContext = 48;
 
 } // namespace Tarsel::Core::decision::weights

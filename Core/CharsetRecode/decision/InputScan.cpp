@@ -76,15 +76,40 @@ private:
   std::string line_; // the line so far, when it holds a byte from 0x80
 };
 
-void Count(InputScan& scan, const unsigned char* bytes, std::size_t size) {
+// Where each byte value first occurs, from `offset` on.
+using FirstOffsets = std::array<std::uint64_t, 256>;
+
+void Count(InputScan& scan, const unsigned char* bytes, std::size_t size, std::uint64_t offset,
+           FirstOffsets* first = nullptr) {
   // What an ASCII block holds reads alike in every candidate; its controls
   // are the head's to tell.
   if (AllAscii(bytes, size))
     return;
   for (std::size_t i = 0; i < size; ++i) {
+    if (!scan.present[bytes[i]] && first != nullptr)
+      (*first)[bytes[i]] = offset + i;
     scan.present[bytes[i]] = true;
     scan.nonAscii += bytes[i] >> 7;
   }
+}
+
+// Bytes of the words around each byte value from 0x80 that the sample lacks:
+// what tells apart pages that read the sample alike.
+std::string LateWords(DataInputFile& input, const InputScan& scan, const FirstOffsets& first) {
+  std::array<bool, 256> inSample{};
+  for (const char byte : scan.sample)
+    inSample[static_cast<unsigned char>(byte)] = true;
+  std::string words;
+  for (unsigned byte = 0x80; byte < 256; ++byte) {
+    if (!scan.present[byte] || inSample[byte])
+      continue;
+    const std::uint64_t from = first[byte] - std::min<std::uint64_t>(first[byte], weights::kLateWordContext);
+    std::string window(2 * weights::kLateWordContext, '\0');
+    window.resize(static_cast<std::size_t>(input.ReadAt(window.data(), window.size(), from)));
+    words += '\n';
+    words += window;
+  }
+  return words;
 }
 
 std::size_t FirstNonAscii(const std::string& bytes) {
@@ -121,7 +146,7 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize) {
     scan.sampleCut = scan.headCut;
     scan.examined = scan.head.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(scan.head.data());
-    Count(scan, bytes, scan.head.size());
+    Count(scan, bytes, scan.head.size(), 0);
     LineSorter lines(scan);
     lines.Take(bytes, scan.head.size());
     lines.Finish();
@@ -129,6 +154,7 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize) {
   }
 
   std::vector<unsigned char> block(kBlock);
+  FirstOffsets first{};
   LineSorter lines(scan);
   std::uint64_t offset = 0;
   std::uint64_t firstNonAscii = UINT64_MAX;
@@ -137,7 +163,7 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize) {
     if (got == 0)
       break;
     const std::uint64_t before = scan.nonAscii;
-    Count(scan, block.data(), got);
+    Count(scan, block.data(), got, offset, &first);
     if (firstNonAscii == UINT64_MAX && scan.nonAscii != before)
       firstNonAscii = offset + static_cast<std::uint64_t>(
                                    std::find_if(block.data(), block.data() + got, [](unsigned char b) { return b >= 0x80; }) -
@@ -159,6 +185,8 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize) {
   scan.sample.resize(static_cast<std::size_t>(length));
   scan.sample.resize(static_cast<std::size_t>(input.ReadAt(scan.sample.data(), length, from)));
   scan.sampleCut = from + scan.sample.size() < offset;
+  if (scan.sampleCut)
+    scan.sample += LateWords(input, scan, first);
   return scan;
 }
 

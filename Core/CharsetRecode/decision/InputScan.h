@@ -17,7 +17,8 @@ struct InputScan {
   std::string head;
   bool headCut = false; // the input goes on past the head
   // From shortly before the first byte from 0x80, wherever it lies, up to
-  // the sample's size; the head when every byte is ASCII.
+  // the sample's size; the head when every byte is ASCII. In a regular file,
+  // the words around each byte value that occurs only past it follow.
   std::string sample;
   bool sampleCut = false; // the input goes on past the sample
   // Bytes whose values take part: all of a regular file, else the head.
