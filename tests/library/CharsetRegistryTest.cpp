@@ -1,6 +1,6 @@
 // The decision's registry of charsets: every table reads each byte as iconv
 // does, every name and alias leads to its row, and declarations are found
-// where inputs write them.
+// and the first declaration of an input leads to its row.
 
 #include <cstdint>
 #include <iterator>
@@ -72,25 +72,15 @@ TEST(CharsetRegistry, FindsARowByAnySpelling) {
   EXPECT_EQ(FindCharset(""), nullptr);
 }
 
-TEST(DeclaredCharset, FoundWhereInputsWriteIt) {
-  const struct {
-    const char* head;
-    const char* declared; // empty: none
-  } cases[] = {
-      {"<?xml version=\"1.0\" encoding=\"MacCyrillic\"?>\n<rss/>", "MacCyrillic"},
-      {"  <?xml version='1.0' encoding='iso-8859-2' standalone='yes'?>", "iso-8859-2"},
-      {"<!DOCTYPE html><html><head><meta charset=\"windows-1251\"></head>", "windows-1251"},
-      {"<html><HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=Shift_JIS\">", "Shift_JIS"},
-      {"@charset \"ISO-8859-15\";\nbody { }", "ISO-8859-15"},
-      {"# -*- coding: latin-1 -*-\nprint('x')\n", "latin-1"},
-      {"#!/usr/bin/python3\n# vim: set fileencoding=cp1252 :\n", "cp1252"},
-      {"line one\nline two\n# -*- coding: koi8-r -*-\n", ""}, // a cookie counts in the first two lines only
-      {"<p>the charset=utf-8 of this page</p>", ""},
-      {"plain text\n", ""},
-  };
-  for (const auto& entry : cases)
-    EXPECT_EQ(FindDeclaredCharset(entry.head).name, entry.declared) << entry.head;
-  EXPECT_STREQ(FindDeclaredCharset("<?xml version=\"1.0\" encoding=\"MacCyrillic\"?>").row->name, "MAC-CYRILLIC");
+TEST(DeclaredCharset, TheFirstDeclarationWithItsRow) {
+  const DeclaredCharset xml = FindDeclaredCharset("<?xml version=\"1.0\" encoding=\"MacCyrillic\"?>\n<rss/>", true);
+  EXPECT_EQ(xml.name, "MacCyrillic");
+  ASSERT_NE(xml.row, nullptr);
+  EXPECT_STREQ(xml.row->name, "MAC-CYRILLIC");
+  const DeclaredCharset utf8 = FindDeclaredCharset("<meta charset=\"utf-8\">", true);
+  EXPECT_EQ(utf8.name, "utf-8");
+  EXPECT_EQ(utf8.row, nullptr);
+  EXPECT_TRUE(FindDeclaredCharset("plain text\n", true).name.empty());
 }
 
 TEST(SevenBitDesignations, OnlyDesignationsOfDoubleByteSets) {

@@ -150,7 +150,7 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
     return decision;
   }
 
-  const decision::DeclaredCharset declared = decision::FindDeclaredCharset(scan.head);
+  const decision::DeclaredCharset declared = decision::FindDeclaredCharset(scan.head, !scan.headCut);
   const decision::CharsetRow* declaredRow = declared.row;
   if (scan.utf8Lines != 0 && scan.otherLines != 0) {
     // One part UTF-8, another not: no one charset reads both. The other

@@ -14,6 +14,7 @@ struct DeclaredCharset {
   const CharsetRow* row = nullptr; // the registry's row for it, when it has one
 };
 
-DeclaredCharset FindDeclaredCharset(const std::string& head);
+// `whole`: `head` is all of the input.
+DeclaredCharset FindDeclaredCharset(const std::string& head, bool whole);
 
 } // namespace Tarsel::Core::decision
