@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 #include "CharsetReading.h"
 #include "DecisionWeights.h"
+#include "MadeOnce.h"
 #include "SevenBitDesignations.h"
 #include "SingleByteTables.h"
 #include "TextCharacters.h"
@@ -25,14 +25,24 @@ std::string Hex(unsigned value, int digits) {
 
 // Byte pairs of the sample that touch a byte from 0x80, with ASCII bytes
 // folded already: what every single-byte reading is scored from.
+struct BytePair {
+  std::uint8_t first;
+  std::uint8_t second;
+  std::uint32_t count;
+};
 struct BytePairs {
-  std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint32_t> counts;
+  std::vector<BytePair> pairs;
   std::array<std::uint32_t, 256> highCounts{};
   bool adjacentHighBytes = false;
 };
 
 BytePairs PairBytes(const std::string& sample) {
-  BytePairs pairs;
+  BytePairs bytes;
+  // Counted in place, in a table kept per thread; only the entries touched
+  // are cleared again.
+  thread_local std::vector<std::uint32_t> keptCounts(1 << 16, 0);
+  std::vector<std::uint32_t>& counts = keptCounts;
+  std::vector<std::uint16_t> touched;
   std::uint8_t previous = ' ';
   for (const char c : sample) {
     auto byte = static_cast<std::uint8_t>(c);
@@ -41,15 +51,44 @@ BytePairs PairBytes(const std::string& sample) {
     if (byte == ' ' && previous == ' ')
       continue;
     if (byte >= 0x80 || previous >= 0x80) {
-      ++pairs.counts[{previous, byte}];
-      pairs.adjacentHighBytes = pairs.adjacentHighBytes || (byte >= 0x80 && previous >= 0x80);
+      const auto key = static_cast<std::uint16_t>(previous << 8 | byte);
+      if (counts[key]++ == 0)
+        touched.push_back(key);
+      bytes.adjacentHighBytes = bytes.adjacentHighBytes || (byte >= 0x80 && previous >= 0x80);
     }
     if (byte >= 0x80)
-      ++pairs.highCounts[byte];
+      ++bytes.highCounts[byte];
     previous = byte;
   }
-  return pairs;
+  std::sort(touched.begin(), touched.end());
+  bytes.pairs.reserve(touched.size());
+  for (const std::uint16_t key : touched) {
+    bytes.pairs.push_back({std::uint8_t(key >> 8), std::uint8_t(key & 0xFF), counts[key]});
+    counts[key] = 0;
+  }
+  return bytes;
 }
+
+// A single-byte charset's bytes as the models count them, and which it
+// reads as no text; made once per process and charset.
+struct ByteReadings {
+  std::array<char32_t, 256> folded{};
+  std::array<bool, 256> noText{};
+};
+
+const ByteReadings& ReadingsOf(const CharsetRow& row) {
+  static std::vector<MadeOnce<ByteReadings>> readings(Charsets().size());
+  return readings[static_cast<std::size_t>(&row - Charsets().data())].Get([&] {
+    ByteReadings made;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      made.folded[byte] = byte < 0x80 ? char32_t(byte) : Fold(row.table[byte]);
+      made.noText[byte] = row.table[byte] == kNoCharacter || !IsTextCharacter(row.table[byte]);
+    }
+    return made;
+  });
+}
+
+const std::array<char32_t, 256>& FoldedTable(const CharsetRow& row) { return ReadingsOf(row).folded; }
 
 bool ComposesAny(const char32_t* table, const InputScan& scan) {
   for (unsigned byte = 0x80; byte < 256; ++byte)
@@ -59,9 +98,11 @@ bool ComposesAny(const char32_t* table, const InputScan& scan) {
 }
 
 // Why a single-byte charset cannot have written the input, or nothing.
-std::string TableRefuses(const char32_t* table, const InputScan& scan) {
+std::string TableRefuses(const CharsetRow& row, const InputScan& scan) {
+  const ByteReadings& readings = ReadingsOf(row);
+  const char32_t* table = row.table;
   for (unsigned byte = 0x80; byte < 256; ++byte) {
-    if (!scan.present[byte])
+    if (!scan.present[byte] || !readings.noText[byte])
       continue;
     if (table[byte] == kNoCharacter)
       return "has no character for 0x" + Hex(byte, 2);
@@ -71,12 +112,12 @@ std::string TableRefuses(const char32_t* table, const InputScan& scan) {
   return {};
 }
 
-FoldedPairs PairsThroughTable(const BytePairs& bytes, const char32_t* table) {
+FoldedPairs PairsThroughTable(const BytePairs& bytes, const CharsetRow& row) {
+  const std::array<char32_t, 256>& folded = FoldedTable(row);
   FoldedPairs pairs;
-  pairs.reserve(bytes.counts.size());
-  const auto read = [&](std::uint8_t byte) { return byte < 0x80 ? char32_t(byte) : Fold(table[byte]); };
-  for (const auto& [pair, count] : bytes.counts)
-    pairs.push_back({read(pair.first), read(pair.second), count});
+  pairs.reserve(bytes.pairs.size());
+  for (const BytePair& pair : bytes.pairs)
+    pairs.push_back({folded[pair.first], folded[pair.second], pair.count});
   return pairs;
 }
 
@@ -87,16 +128,22 @@ std::uint64_t Units(const FoldedPairs& pairs) {
   return units;
 }
 
-// The characters alone of a single-byte reading, for the first ranking.
-std::uint64_t CharacterCost(const CharsetRow& row, const BytePairs& bytes) {
-  std::vector<std::pair<char32_t, std::uint32_t>> characters;
-  for (unsigned byte = 0x80; byte < 256; ++byte)
-    if (bytes.highCounts[byte] != 0)
-      characters.emplace_back(Fold(row.table[byte]), bytes.highCounts[byte]);
-  std::uint64_t best = UINT64_MAX;
-  for (const LanguageModel* model : ModelsOf(row))
-    best = std::min(best, CharacterCostIn(*model, characters));
-  return best;
+// A single-byte reading's languages by what its characters alone cost, the
+// likeliest first, with that cost.
+std::vector<std::pair<std::uint64_t, const LanguageModel*>> LanguagesByCharacters(const CharsetRow& row,
+                                                                                   const BytePairs& bytes) {
+  const std::array<char32_t, 256>& folded = FoldedTable(row);
+  std::vector<std::pair<std::uint64_t, const LanguageModel*>> ranked;
+  for (const LanguageModel* model : ModelsOf(row)) {
+    const ScoringModel& scoring = ScoringModelOf(*model);
+    std::uint64_t cost = 0;
+    for (unsigned byte = 0x80; byte < 256; ++byte)
+      if (bytes.highCounts[byte] != 0)
+        cost += std::uint64_t(scoring.CharacterCost(folded[byte])) * bytes.highCounts[byte];
+    ranked.emplace_back(cost, model);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return ranked;
 }
 
 void ReadThroughIconv(CandidateReading& candidate, const std::string& sample, bool cut) {
@@ -119,7 +166,13 @@ void ReadThroughIconv(CandidateReading& candidate, const std::string& sample, bo
 
 } // namespace
 
-std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::string& sample, bool cut) {
+std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::string& whole, bool wholeCut) {
+  const bool cut = wholeCut || whole.size() > weights::kScoredBytes || !scan.lateWords.empty();
+  std::string sample = whole.substr(0, weights::kScoredBytes);
+  if (!scan.lateWords.empty()) {
+    // A window cut inside a character is the rest of the file's to bear out.
+    sample += scan.lateWords;
+  }
   const BytePairs bytes = PairBytes(sample);
   const bool designated = HasSevenBitDesignations(sample);
   std::vector<CandidateReading> candidates;
@@ -138,7 +191,7 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
         candidate.lostBecause = "no table reads it";
         break;
       }
-      candidate.lostBecause = TableRefuses(row.table, scan);
+      candidate.lostBecause = TableRefuses(row, scan);
       candidate.composes = candidate.Viable() && ComposesAny(row.table, scan);
       if (candidate.composes)
         ReadThroughIconv(candidate, sample, cut);
@@ -162,27 +215,29 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     candidates.push_back(std::move(candidate));
   }
 
-  // Many pairs to score: the single-byte readings are first ranked by their
-  // characters alone, and the least likely of them go.
-  if (bytes.counts.size() > weights::kPairsBeforeNarrowing) {
-    std::vector<std::pair<std::uint64_t, CandidateReading*>> ranked;
-    for (CandidateReading& candidate : candidates)
-      if (candidate.Viable() && candidate.row->kind == CharsetKind::SingleByte && !candidate.composes)
-        ranked.emplace_back(CharacterCost(*candidate.row, bytes) + candidate.row->priorBits * 8ull, &candidate);
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = weights::kCandidatesAfterNarrowing; i < ranked.size(); ++i)
-      ranked[i].second->lostBecause = "its characters alone are less likely than " +
-                                      std::to_string(weights::kCandidatesAfterNarrowing) + " others'";
+  // Each single-byte reading is scored by pairs in the few languages of its
+  // charset that its characters alone fit best.
+  for (CandidateReading& candidate : candidates) {
+    if (!candidate.Viable() || candidate.row->kind != CharsetKind::SingleByte || candidate.composes)
+      continue;
+    const auto ranked = LanguagesByCharacters(*candidate.row, bytes);
+    std::vector<const LanguageModel*> languages;
+    for (std::size_t i = 0; i < ranked.size() && i < weights::kLanguagesScoredByPairs; ++i)
+      languages.push_back(ranked[i].second);
+    candidate.pairs = PairsThroughTable(bytes, *candidate.row);
+    const LanguageFit fit = BestFit(languages, candidate.pairs);
+    candidate.language = fit.model;
+    candidate.cost = fit.cost;
   }
 
   for (CandidateReading& candidate : candidates) {
-    if (!candidate.Viable())
+    if (!candidate.Viable() || candidate.language != nullptr)
       continue;
-    candidate.pairs = candidate.row->kind == CharsetKind::SingleByte && !candidate.composes
-                          ? PairsThroughTable(bytes, candidate.row->table)
-                          : PairsOf(candidate.text);
-    candidate.units = Units(candidate.pairs);
+    if (candidate.row->kind == CharsetKind::SingleByte && !candidate.composes) {
+      candidate.lostBecause = "no model of its languages";
+      continue;
+    }
+    candidate.pairs = PairsOf(candidate.text);
     const LanguageFit fit = BestFit(ModelsOf(*candidate.row), candidate.pairs);
     if (fit.model == nullptr) {
       candidate.lostBecause = "no model of its languages";
@@ -191,6 +246,8 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     candidate.language = fit.model;
     candidate.cost = fit.cost;
   }
+  for (CandidateReading& candidate : candidates)
+    candidate.units = Units(candidate.pairs);
   return candidates;
 }
 

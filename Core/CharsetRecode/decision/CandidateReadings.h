@@ -28,7 +28,8 @@ struct CandidateReading {
 };
 
 // Every charset of the registry that may have written `sample` (cut when
-// the input goes on), read and scored: those that have no character, or a
+// the input goes on), read and scored over its first bytes and the late
+// words that follow it (`scan.lateWords`): those that have no character, or a
 // control character, for a byte the input holds lose at once; so do
 // multi-byte charsets where no two bytes from 0x80 meet, and seven-bit ones
 // without their designations.

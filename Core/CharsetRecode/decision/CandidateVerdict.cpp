@@ -30,8 +30,9 @@ bool Plausible(const CandidateReading& reading) {
 }
 
 const CandidateReading* Find(const std::vector<CandidateReading>& candidates, const char* name) {
+  const CharsetRow* row = FindCharset(name);
   for (const CandidateReading& candidate : candidates)
-    if (std::string(candidate.row->name) == name)
+    if (candidate.row == row)
       return &candidate;
   return nullptr;
 }

@@ -173,14 +173,21 @@ const CharsetRow* FindCharset(const std::string& name) {
   return found == byKey.end() ? nullptr : found->second;
 }
 
-std::vector<const LanguageModel*> ModelsOf(const CharsetRow& row) {
-  std::vector<const LanguageModel*> models;
-  std::istringstream tags(row.languages);
-  for (std::string tag; tags >> tag;)
-    for (std::size_t i = 0; i < LanguageModelCount(); ++i)
-      if (tag == LanguageModels()[i].tag)
-        models.push_back(&LanguageModels()[i]);
-  return models;
+const std::vector<const LanguageModel*>& ModelsOf(const CharsetRow& row) {
+  static const std::vector<std::vector<const LanguageModel*>> models = [] {
+    std::vector<std::vector<const LanguageModel*>> byRow;
+    for (const CharsetRow& each : Charsets()) {
+      std::vector<const LanguageModel*> found;
+      std::istringstream tags(each.languages);
+      for (std::string tag; tags >> tag;)
+        for (std::size_t i = 0; i < LanguageModelCount(); ++i)
+          if (tag == LanguageModels()[i].tag)
+            found.push_back(&LanguageModels()[i]);
+      byRow.push_back(std::move(found));
+    }
+    return byRow;
+  }();
+  return models[static_cast<std::size_t>(&row - Charsets().data())];
 }
 
 } // namespace Tarsel::Core::decision

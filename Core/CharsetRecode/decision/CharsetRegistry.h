@@ -45,6 +45,6 @@ const std::vector<CharsetRow>& Charsets();
 const CharsetRow* FindCharset(const std::string& name);
 
 // The language models of a row's languages that the tables hold.
-std::vector<const LanguageModel*> ModelsOf(const CharsetRow& row);
+const std::vector<const LanguageModel*>& ModelsOf(const CharsetRow& row);
 
 } // namespace Tarsel::Core::decision

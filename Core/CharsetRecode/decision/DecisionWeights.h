@@ -29,11 +29,13 @@ constexpr std::uint32_t kFloorBitsPerCharacter = 11;
 // as much as a word of an alphabet.
 constexpr std::uint32_t kFloorBitsPerSyllable = 20;
 
-// Past this many distinct pairs that touch a byte from 0x80, the single-byte
-// candidates are first ranked by their characters alone and only the best
-// few are scored by pairs.
-constexpr std::uint32_t kPairsBeforeNarrowing = 256;
-constexpr std::uint32_t kCandidatesAfterNarrowing = 10;
+// A single-byte reading is scored by pairs in this many of its charset's
+// languages: those that its characters alone fit best.
+constexpr std::uint32_t kLanguagesScoredByPairs = 2;
+// How much of the sample the readings are scored over, from its start:
+// enough for any margin, and what keeps a large sample cheap. The byte
+// values past it take part all the same.
+constexpr std::uint32_t kScoredBytes = 16 * 1024;
 
 // What the sample holds before its first byte from 0x80: the words that
 // byte's first character is part of.

@@ -186,7 +186,7 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize) {
   scan.sample.resize(static_cast<std::size_t>(input.ReadAt(scan.sample.data(), length, from)));
   scan.sampleCut = from + scan.sample.size() < offset;
   if (scan.sampleCut)
-    scan.sample += LateWords(input, scan, first);
+    scan.lateWords = LateWords(input, scan, first);
   return scan;
 }
 

@@ -17,10 +17,12 @@ struct InputScan {
   std::string head;
   bool headCut = false; // the input goes on past the head
   // From shortly before the first byte from 0x80, wherever it lies, up to
-  // the sample's size; the head when every byte is ASCII. In a regular file,
-  // the words around each byte value that occurs only past it follow.
+  // the sample's size; the head when every byte is ASCII.
   std::string sample;
   bool sampleCut = false; // the input goes on past the sample
+  // In a regular file, the words around each byte value from 0x80 that
+  // occurs only past the sample, one window a line.
+  std::string lateWords;
   // Bytes whose values take part: all of a regular file, else the head.
   std::uint64_t examined = 0;
   std::uint64_t nonAscii = 0; // among those

@@ -3,9 +3,9 @@
 #include "LanguageScore.h"
 
 #include <algorithm>
-#include <map>
 
 #include "DecisionWeights.h"
+#include "MadeOnce.h"
 #include "TextFolding.h"
 #include "../detail/UnicodeProperties.h"
 
@@ -45,76 +45,135 @@ bool AlphabetsMeet(char32_t first, char32_t second) {
   return a != Alphabet::None && b != Alphabet::None && a != b;
 }
 
-std::uint32_t CharacterCost(const LanguageModel& model, char32_t c, bool* known = nullptr) {
-  const char32_t* end = model.characters + model.characterCount;
-  const char32_t* found = std::lower_bound(model.characters, end, c);
-  const bool there = found != end && *found == c;
-  if (known != nullptr)
-    *known = there;
-  return there ? model.characterCosts[found - model.characters] : weights::kUnseenCharacter;
-}
+std::uint32_t Hash(std::uint32_t key) { return key * 0x9E3779B1u; }
 
-// The cost of `second` after `first`.
-std::uint32_t ConditionalCost(const LanguageModel& model, char32_t first, char32_t second) {
-  bool firstKnown = false;
-  bool secondKnown = false;
-  const std::uint32_t firstCost = CharacterCost(model, first, &firstKnown);
-  const std::uint32_t secondCost = CharacterCost(model, second, &secondKnown);
-  if (!secondKnown)
-    return weights::kUnseenCharacter;
-  const std::uint32_t unseenPair = AlphabetsMeet(first, second) ? weights::kAlphabetsMeet : weights::kUnseenPair;
-  // A model that holds no pairs (characters alone carry it) has nothing
-  // more to say of neighbours.
-  if (!firstKnown || model.pairCount == 0)
-    return secondCost + (unseenPair == weights::kAlphabetsMeet ? unseenPair : 0);
-  const std::uint64_t key = std::uint64_t(first) << 21 | second;
-  const std::uint64_t* end = model.pairs + model.pairCount;
-  const std::uint64_t* found = std::lower_bound(model.pairs, end, key);
-  if (found == end || *found != key)
-    return secondCost + unseenPair;
-  const std::uint32_t pairCost = model.pairCosts[found - model.pairs];
-  return pairCost > firstCost ? pairCost - firstCost : 0;
+std::uint32_t SlotsFor(std::size_t count) {
+  std::uint32_t slots = 16;
+  while (slots < 2 * count)
+    slots *= 2;
+  return slots;
 }
 
 } // namespace
 
 FoldedPairs PairsOf(const std::u32string& text) {
-  std::map<std::pair<char32_t, char32_t>, std::uint32_t> counts;
+  // Counted in a hash table of the pairs' keys, kept per thread and
+  // cleared after each use.
+  thread_local std::vector<std::uint64_t> keptKeys(1 << 14, 0);
+  thread_local std::vector<std::uint32_t> keptCounts(1 << 14, 0);
+  std::vector<std::uint64_t>& keys = keptKeys;
+  std::vector<std::uint32_t>& counts = keptCounts;
+  const std::size_t mask = keys.size() - 1;
+  std::vector<std::size_t> touched;
   char32_t previous = U' ';
   for (const char32_t c : text) {
     const char32_t folded = Fold(c);
     if (folded == U' ' && previous == U' ')
       continue;
-    if (folded >= 0x80 || previous >= 0x80)
-      ++counts[{previous, folded}];
+    if ((folded >= 0x80 || previous >= 0x80) && touched.size() * 2 < keys.size()) {
+      // 0 is no pair: a boundary always precedes or follows as U+0020.
+      const std::uint64_t key = std::uint64_t(previous) << 32 | folded;
+      std::size_t slot = (key * 0x9E3779B97F4A7C15ull) >> 50 & mask;
+      while (keys[slot] != 0 && keys[slot] != key)
+        slot = (slot + 1) & mask;
+      if (keys[slot] == 0) {
+        keys[slot] = key;
+        touched.push_back(slot);
+      }
+      ++counts[slot];
+    }
     previous = folded;
   }
   FoldedPairs pairs;
-  pairs.reserve(counts.size());
-  for (const auto& [pair, count] : counts)
-    pairs.push_back({pair.first, pair.second, count});
+  pairs.reserve(touched.size());
+  for (const std::size_t slot : touched) {
+    pairs.push_back({char32_t(keys[slot] >> 32), char32_t(keys[slot] & 0xFFFFFFFF), counts[slot]});
+    keys[slot] = 0;
+    counts[slot] = 0;
+  }
   return pairs;
 }
 
-std::uint64_t CostIn(const LanguageModel& model, const FoldedPairs& pairs) {
+ScoringModel::ScoringModel(const LanguageModel& model) : model_(model) {
+  const std::uint32_t characterSlots = SlotsFor(model.characterCount);
+  characterMask_ = characterSlots - 1;
+  characterSlots_.assign(characterSlots, 0);
+  for (std::size_t i = 0; i < model.characterCount; ++i) {
+    std::uint32_t slot = Hash(model.characters[i]) & characterMask_;
+    while (characterSlots_[slot] != 0)
+      slot = (slot + 1) & characterMask_;
+    characterSlots_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+  const std::uint32_t pairSlots = SlotsFor(model.pairCount);
+  pairMask_ = pairSlots - 1;
+  pairKeys_.assign(pairSlots, kNone);
+  pairSlotCosts_.assign(pairSlots, 0);
+  for (std::size_t i = 0; i < model.pairCount; ++i) {
+    const std::uint32_t first = IndexOf(char32_t(model.pairs[i] >> 21));
+    const std::uint32_t second = IndexOf(char32_t(model.pairs[i] & 0x1FFFFF));
+    if (first == kNone || second == kNone)
+      continue;
+    const std::uint32_t key = first << 16 | second;
+    std::uint32_t slot = Hash(key) & pairMask_;
+    while (pairKeys_[slot] != kNone)
+      slot = (slot + 1) & pairMask_;
+    pairKeys_[slot] = key;
+    pairSlotCosts_[slot] = model.pairCosts[i];
+  }
+}
+
+std::uint32_t ScoringModel::IndexOf(char32_t c) const {
+  for (std::uint32_t slot = Hash(c) & characterMask_;; slot = (slot + 1) & characterMask_) {
+    const std::uint32_t held = characterSlots_[slot];
+    if (held == 0)
+      return kNone;
+    if (model_.characters[held - 1] == c)
+      return held - 1;
+  }
+}
+
+std::uint32_t ScoringModel::CharacterCost(char32_t c) const {
+  const std::uint32_t index = IndexOf(c);
+  return index == kNone ? weights::kUnseenCharacter : model_.characterCosts[index];
+}
+
+std::uint32_t ScoringModel::ConditionalCost(char32_t first, char32_t second) const {
+  const std::uint32_t secondIndex = IndexOf(second);
+  if (secondIndex == kNone)
+    return weights::kUnseenCharacter;
+  const std::uint32_t secondCost = model_.characterCosts[secondIndex];
+  const std::uint32_t firstIndex = IndexOf(first);
+  // A model that holds no pairs (characters alone carry it) has nothing
+  // more to say of neighbours.
+  if (firstIndex == kNone || model_.pairCount == 0)
+    return secondCost + (AlphabetsMeet(first, second) ? weights::kAlphabetsMeet : 0);
+  const std::uint32_t key = firstIndex << 16 | secondIndex;
+  for (std::uint32_t slot = Hash(key) & pairMask_;; slot = (slot + 1) & pairMask_) {
+    if (pairKeys_[slot] == key) {
+      const std::uint32_t firstCost = model_.characterCosts[firstIndex];
+      return pairSlotCosts_[slot] > firstCost ? pairSlotCosts_[slot] - firstCost : 0;
+    }
+    if (pairKeys_[slot] == kNone)
+      return secondCost + (AlphabetsMeet(first, second) ? weights::kAlphabetsMeet : weights::kUnseenPair);
+  }
+}
+
+std::uint64_t ScoringModel::CostOf(const FoldedPairs& pairs) const {
   std::uint64_t cost = 0;
   for (const FoldedPair& pair : pairs)
-    cost += std::uint64_t(ConditionalCost(model, pair.first, pair.second)) * pair.count;
+    cost += std::uint64_t(ConditionalCost(pair.first, pair.second)) * pair.count;
   return cost;
 }
 
-std::uint64_t CharacterCostIn(const LanguageModel& model,
-                              const std::vector<std::pair<char32_t, std::uint32_t>>& characters) {
-  std::uint64_t cost = 0;
-  for (const auto& [c, count] : characters)
-    cost += std::uint64_t(CharacterCost(model, c)) * count;
-  return cost;
+const ScoringModel& ScoringModelOf(const LanguageModel& model) {
+  static std::vector<MadeOnce<ScoringModel>> scoring(LanguageModelCount());
+  return scoring[static_cast<std::size_t>(&model - LanguageModels())].Get([&] { return ScoringModel(model); });
 }
 
 LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs) {
   LanguageFit fit;
   for (const LanguageModel* model : models)
-    if (const std::uint64_t cost = CostIn(*model, pairs); cost < fit.cost)
+    if (const std::uint64_t cost = ScoringModelOf(*model).CostOf(pairs); cost < fit.cost)
       fit = {model, cost};
   return fit;
 }

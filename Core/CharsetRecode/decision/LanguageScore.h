@@ -21,13 +21,34 @@ using FoldedPairs = std::vector<FoldedPair>;
 // U+0080.
 FoldedPairs PairsOf(const std::u32string& text);
 
-// What `pairs` cost in `model`: the cost of each second character given
-// the first, summed over every pair. Lower is likelier.
-std::uint64_t CostIn(const LanguageModel& model, const FoldedPairs& pairs);
+// A language model made ready for lookups: its characters and pairs in
+// hash tables, made once per process and model, at first use.
+class ScoringModel {
+public:
+  explicit ScoringModel(const LanguageModel& model);
 
-// What the characters alone cost, each counted `count` times: a cheap
-// first ranking.
-std::uint64_t CharacterCostIn(const LanguageModel& model, const std::vector<std::pair<char32_t, std::uint32_t>>& characters);
+  const LanguageModel& Model() const { return model_; }
+  // Among all characters of the language's text; kUnseenCharacter for one
+  // it never writes.
+  std::uint32_t CharacterCost(char32_t c) const;
+  // `second` after `first`.
+  std::uint32_t ConditionalCost(char32_t first, char32_t second) const;
+  // Of every pair, summed. Lower is likelier.
+  std::uint64_t CostOf(const FoldedPairs& pairs) const;
+
+private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  std::uint32_t IndexOf(char32_t c) const;
+
+  const LanguageModel& model_;
+  std::vector<std::uint32_t> characterSlots_; // index + 1 of a character, by hash; 0 empty
+  std::vector<std::uint32_t> pairKeys_;       // first index << 16 | second index, by hash; kNone empty
+  std::vector<std::uint8_t> pairSlotCosts_;
+  std::uint32_t characterMask_ = 0;
+  std::uint32_t pairMask_ = 0;
+};
+
+const ScoringModel& ScoringModelOf(const LanguageModel& model);
 
 // The cheapest of `models` for `pairs`, and its cost; null for none.
 struct LanguageFit {

@@ -15,6 +15,9 @@ inline char32_t Fold(char32_t c) {
       return c + ('a' - 'A');
     return c >= 'a' && c <= 'z' ? c : U' ';
   }
+  // Ideographs, kana, Hangul and Yi have no cases.
+  if ((c >= 0x3000 && c < 0xA640) || (c >= 0xAC00 && c < 0xFB00))
+    return c;
   const char32_t small = detail::IsUpper(c) ? detail::ToLower(c) : c;
   return small == 0x15F ? 0x219 : small == 0x163 ? 0x21B : small;
 }
