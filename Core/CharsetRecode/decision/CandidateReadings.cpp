@@ -33,6 +33,7 @@ struct BytePair {
 struct BytePairs {
   std::vector<BytePair> pairs;
   std::array<std::uint32_t, 256> highCounts{};
+  AsciiLetters context{};
   bool adjacentHighBytes = false;
 };
 
@@ -50,6 +51,8 @@ BytePairs PairBytes(const std::string& sample) {
       byte = static_cast<std::uint8_t>(Fold(byte));
     if (byte == ' ' && previous == ' ')
       continue;
+    if (byte >= 'a' && byte <= 'z' && previous < 0x80)
+      ++bytes.context[byte - 'a'];
     if (byte >= 0x80 || previous >= 0x80) {
       const auto key = static_cast<std::uint16_t>(previous << 8 | byte);
       if (counts[key]++ == 0)
@@ -128,8 +131,8 @@ std::uint64_t Units(const FoldedPairs& pairs) {
   return units;
 }
 
-// A single-byte reading's languages by what its characters alone cost, the
-// likeliest first, with that cost.
+// A single-byte reading's languages by what its characters alone cost,
+// and the ASCII letters around them, the likeliest first, with that cost.
 std::vector<std::pair<std::uint64_t, const LanguageModel*>> LanguagesByCharacters(const CharsetRow& row,
                                                                                    const BytePairs& bytes) {
   const std::array<char32_t, 256>& folded = FoldedTable(row);
@@ -140,6 +143,9 @@ std::vector<std::pair<std::uint64_t, const LanguageModel*>> LanguagesByCharacter
     for (unsigned byte = 0x80; byte < 256; ++byte)
       if (bytes.highCounts[byte] != 0)
         cost += std::uint64_t(scoring.CharacterCost(folded[byte])) * bytes.highCounts[byte];
+    for (std::size_t letter = 0; letter < bytes.context.size(); ++letter)
+      if (bytes.context[letter] != 0)
+        cost += std::uint64_t(scoring.CharacterCost(char32_t('a' + letter))) * bytes.context[letter];
     ranked.emplace_back(cost, model);
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -225,9 +231,10 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     for (std::size_t i = 0; i < ranked.size() && i < weights::kLanguagesScoredByPairs; ++i)
       languages.push_back(ranked[i].second);
     candidate.pairs = PairsThroughTable(bytes, *candidate.row);
-    const LanguageFit fit = BestFit(languages, candidate.pairs);
+    const LanguageFit fit = BestFit(languages, candidate.pairs, bytes.context);
     candidate.language = fit.model;
     candidate.cost = fit.cost;
+    candidate.contextCost = fit.contextCost;
   }
 
   for (CandidateReading& candidate : candidates) {
@@ -238,16 +245,27 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       continue;
     }
     candidate.pairs = PairsOf(candidate.text);
-    const LanguageFit fit = BestFit(ModelsOf(*candidate.row), candidate.pairs);
+    const LanguageFit fit = BestFit(ModelsOf(*candidate.row), candidate.pairs, bytes.context);
     if (fit.model == nullptr) {
       candidate.lostBecause = "no model of its languages";
       continue;
     }
     candidate.language = fit.model;
     candidate.cost = fit.cost;
+    candidate.contextCost = fit.contextCost;
   }
   for (CandidateReading& candidate : candidates)
     candidate.units = Units(candidate.pairs);
+  // The letters around tell the languages of the Latin script apart, whose
+  // words they are; to the others' they are markup or foreign words, which
+  // say nothing. The best-fitting Latin language pays none.
+  std::uint64_t leastLatin = UINT64_MAX;
+  for (const CandidateReading& candidate : candidates)
+    if (candidate.Viable() && candidate.language != nullptr && candidate.language->script == Script::Latin)
+      leastLatin = std::min(leastLatin, candidate.contextCost);
+  for (CandidateReading& candidate : candidates)
+    if (candidate.Viable() && candidate.language != nullptr)
+      candidate.contextCost = candidate.language->script == Script::Latin ? candidate.contextCost - leastLatin : 0;
   return candidates;
 }
 

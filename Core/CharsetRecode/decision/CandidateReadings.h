@@ -22,9 +22,16 @@ struct CandidateReading {
   std::uint64_t units = 0; // characters scored: where readings may differ
   const LanguageModel* language = nullptr;
   std::uint64_t cost = UINT64_MAX; // in the best-fitting language, the prior aside
+  // What the ASCII letters around cost in that language, when it is written
+  // in Latin letters, beyond what they cost in the best-fitting one: the
+  // same for every reading in it, it tells the languages apart (Dutch words
+  // around "ë", not Slovak ones).
+  std::uint64_t contextCost = 0;
 
   bool Viable() const { return lostBecause.empty(); }
-  std::uint64_t Total() const { return cost == UINT64_MAX ? cost : cost + row->priorBits * 8ull; }
+  std::uint64_t Total() const {
+    return cost == UINT64_MAX ? cost : cost + contextCost + row->priorBits * 8ull;
+  }
 };
 
 // Every charset of the registry that may have written `sample` (cut when

@@ -17,7 +17,7 @@ constexpr std::uint32_t kUnseenCharacter = 22 * kCostUnitsPerBit;
 constexpr std::uint32_t kUnseenPair = 3 * kCostUnitsPerBit;
 // Letters of two alphabets in one word that the model never saw together:
 // a page read as another page's.
-constexpr std::uint32_t kAlphabetsMeet = 16 * kCostUnitsPerBit;
+constexpr std::uint32_t kAlphabetsMeet = 24 * kCostUnitsPerBit;
 
 // How far the best reading must lead every reading that gives other text:
 // 2^kMarginBits times as likely, in the model, priors included.

@@ -19,9 +19,21 @@ namespace {
 // with each other: they are no alphabet here.
 enum class Alphabet { None, Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic, Thai };
 
+// The vowel signs and points that the Thai, Hebrew and Arabic alphabets
+// write over and under their letters: of the alphabet, as its letters are.
+Alphabet MarkAlphabetOf(char32_t c) {
+  if (c == 0xE31 || (c >= 0xE34 && c <= 0xE3A) || (c >= 0xE47 && c <= 0xE4E))
+    return Alphabet::Thai;
+  if ((c >= 0x591 && c <= 0x5BD) || c == 0x5BF || c == 0x5C1 || c == 0x5C2 || c == 0x5C4 || c == 0x5C5 || c == 0x5C7)
+    return Alphabet::Hebrew;
+  if ((c >= 0x610 && c <= 0x61A) || (c >= 0x64B && c <= 0x65F) || c == 0x670 || (c >= 0x6D6 && c <= 0x6ED))
+    return Alphabet::Arabic;
+  return Alphabet::None;
+}
+
 Alphabet AlphabetOf(char32_t c) {
   if (!detail::IsLetter(c))
-    return Alphabet::None;
+    return MarkAlphabetOf(c);
   if (c < 0x250 || (c >= 0x1E00 && c <= 0x1EFF))
     return Alphabet::Latin;
   if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF))
@@ -170,11 +182,19 @@ const ScoringModel& ScoringModelOf(const LanguageModel& model) {
   return scoring[static_cast<std::size_t>(&model - LanguageModels())].Get([&] { return ScoringModel(model); });
 }
 
-LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs) {
+LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs,
+                    const AsciiLetters& context) {
   LanguageFit fit;
-  for (const LanguageModel* model : models)
-    if (const std::uint64_t cost = ScoringModelOf(*model).CostOf(pairs); cost < fit.cost)
-      fit = {model, cost};
+  for (const LanguageModel* model : models) {
+    const ScoringModel& scoring = ScoringModelOf(*model);
+    std::uint64_t around = 0;
+    for (std::size_t letter = 0; letter < context.size(); ++letter)
+      if (context[letter] != 0)
+        around += std::uint64_t(scoring.CharacterCost(char32_t('a' + letter))) * context[letter];
+    const std::uint64_t cost = scoring.CostOf(pairs);
+    if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
+      fit = {model, cost, around};
+  }
   return fit;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,11 +51,18 @@ private:
 
 const ScoringModel& ScoringModelOf(const LanguageModel& model);
 
-// The cheapest of `models` for `pairs`, and its cost; null for none.
+// ASCII letters that follow ASCII, by letter: the text around the
+// characters that readings tell apart, the same in every reading.
+using AsciiLetters = std::array<std::uint32_t, 26>;
+
+// The cheapest of `models` for `pairs` and the ASCII letters around them,
+// with both costs; null for none.
 struct LanguageFit {
   const LanguageModel* model = nullptr;
-  std::uint64_t cost = UINT64_MAX;
+  std::uint64_t cost = UINT64_MAX;    // of the pairs
+  std::uint64_t contextCost = 0;      // of the letters around
 };
-LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs);
+LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs,
+                    const AsciiLetters& context);
 
 } // namespace Tarsel::Core::decision
