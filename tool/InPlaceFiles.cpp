@@ -24,20 +24,24 @@ std::vector<Operand> OnceEach(const Invocation& invocation) {
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
   for (std::size_t i = 0; i < invocation.operands.size(); ++i) {
     const std::string& name = invocation.operands[i];
+    if (i < invocation.walkSkips.size() && invocation.walkSkips[i]) {
+      operands.push_back({name, std::nullopt, invocation.walkSkips[i]});
+      continue;
+    }
     std::optional<FileIdentity> walked;
     if (i < invocation.walkedIdentities.size())
       walked = invocation.walkedIdentities[i];
     struct stat status {};
     if (!walked &&
         (invocation.followSymlinks ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) != 0) {
-      operands.push_back({name, std::nullopt});
+      operands.push_back({name, std::nullopt, std::nullopt});
       continue;
     }
     const FileIdentity identity =
         walked ? *walked
                : FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     if (seen.emplace(identity.device, identity.inode).second)
-      operands.push_back({name, identity});
+      operands.push_back({name, identity, std::nullopt});
   }
   return operands;
 }

@@ -22,6 +22,7 @@ public:
 struct Operand {
   std::string name;
   std::optional<Tarsel::Core::FileIdentity> identity;
+  std::optional<WalkSkip> skip; // the folder walk's reason to skip it
 };
 
 // Each file once, however many names it was given by: by device and inode,

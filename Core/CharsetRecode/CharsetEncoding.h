@@ -106,6 +106,10 @@ public:
   // UnsupportedCharset before anything is written; InvalidCharsetInput at
   // the first byte that is not text in `charset`, invalid UTF-16 too, the
   // output then holding the text before it; IOException when a write fails.
+  // Whether ConvertToUtf8 reads `charset`: any name iconv has a converter
+  // for, and every name this library answers.
+  static bool ConvertsFrom(const std::string& charset);
+
   static ConversionResult ConvertToUtf8(DataInputFile& input, DataOutputFile& output, const std::string& charset,
                                         const ConversionOptions& options = ConversionOptions());
 };

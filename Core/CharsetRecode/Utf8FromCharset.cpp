@@ -307,6 +307,15 @@ std::uint64_t DecodedUtf16(DataInputFile& input, DataOutputFile& output, const s
 
 } // namespace
 
+bool CharsetEncoding::ConvertsFrom(const std::string& charset) {
+  try {
+    const detail::ConverterLease converter(charset, &OpenConverter);
+    return true;
+  } catch (const UnsupportedCharset&) {
+    return false; // the answer asked for
+  }
+}
+
 ConversionResult CharsetEncoding::ConvertToUtf8(DataInputFile& input, DataOutputFile& output, const std::string& charset,
                                                 const ConversionOptions& options) {
   ConversionResult result;

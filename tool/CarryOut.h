@@ -1,0 +1,19 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "Outcome.h"
+#include "Plan.h"
+#include "Sinks.h"
+
+namespace charset_recode {
+
+// Carries out `plan` into `sink`, the one way the run and the dry run
+// convert a file, and tells what became of it. Never throws for the file's
+// sake.
+Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink);
+
+// The outcome of an operand the folder walk did not hand on, and why: a
+// link, a FIFO, another file system.
+Outcome SkippedByTheWalk(const std::string& name, const WalkSkip& skip);
+
+} // namespace charset_recode
