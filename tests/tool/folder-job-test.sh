@@ -89,9 +89,11 @@ $work/j/utf8.txt skipped=null already UTF-8" '.' -- \
     jq -r "\"\(.file | sub(\"\\ufffd\"; \"\\\\udcff\")) skipped=\(.skipped // \"null\" | sub(\" data.*\"; \"\")) \(.outcome)\""' sh "$tool" "$work/j"
 expect "--json writes a UTF-8 name as itself" 0 1 '' -- \
   bash -c '"$1" to-utf8 -n --json -r --in-place "$2" 2>/dev/null | grep -c "\"file\":\"[^\"]*/j/café.txt\""' sh "$tool" "$work/j"
-expect "a name that is no UTF-8 comes back whole through surrogateescape" 0 "626164ff" '' -- \
-  bash -c '"$1" to-utf8 -n --json --in-place "$2" | python3 -c "import json, os, sys; print(os.fsencode(json.loads(sys.stdin.readline())[\"file\"]).hex()[-8:])"' \
-  sh "$tool" "$work/j/$(printf 'bad\xff')"
+# Each byte that is no UTF-8 as U+DC00 plus the byte: Python's
+# surrogateescape reads the name's bytes back from it.
+expect "a name that is no UTF-8 has its stray byte as a lone surrogate" 0 1 '' -- \
+  bash -c '"$1" to-utf8 -n --json --in-place "$2" | grep -cF "\"file\":\"$3\""' \
+  sh "$tool" "$work/j/$(printf 'bad\xff')" "$work/j/bad\\udcff"
 
 ## declarations follow the conversion, or stay with --keep-declarations
 mkdir "$work/decl"
