@@ -37,6 +37,10 @@ expect "detect -v adds how and the evidence on the same line" 0 \
   "$koi8: KOI8-R (content; $(stat -c %s "$koi8") bytes examined, $(LC_ALL=C tr -d '\000-\177' <"$koi8" | wc -c) non-ASCII; read as Russian, N bits a character, N bits ahead of any other text" '^$' -- \
   sh -c '"$1" detect -v "$2" | sed -E "s/; [A-Z0-9-]* lost: .*//; s/[0-9]+\.[0-9]/N/g"' sh "$tool" "$koi8"
 expect "detect -v of a mark" 0 "UTF-8 (mark)" '^$' -- sh -c 'printf "\357\273\277x" | "$1" detect -b -v' sh "$tool"
+expect "detect --json counts each mark's bytes" 0 "UTF-32LE 4
+UTF-16LE 2
+UTF-8 3" '^$' -- sh -c 'printf "\377\376\000\000A\000\000\000" >"$2/32"; printf "\377\376A\000" >"$2/16"; printf "\357\273\277A" >"$2/8"
+  "$1" detect --json "$2/32" "$2/16" "$2/8" | jq -r "\"\(.charset) \(.bytes_examined)\""' sh "$tool" "$work"
 expect "detect -v of a refusal says why" 0 \
   "unknown (content; 12 bytes examined, 3 non-ASCII; cannot tell ISO-8859-2 (L," '^$' -- \
   sh -c '"$1" detect -b -v "$2" | sed -E "s/ [0-9.]* bits a character.*//; s/ISO-8859-2 \\([^,]*,/ISO-8859-2 (L,/"' sh "$tool" "$work/notes.txt"
