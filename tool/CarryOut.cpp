@@ -141,4 +141,16 @@ Outcome SkippedByTheWalk(const std::string& name, const WalkSkip& skip) {
   return outcome;
 }
 
+Outcome SkippedAsTheSameFile(const std::string& name, const std::string& first) {
+  Outcome outcome;
+  outcome.name = name;
+  outcome.kind = Outcome::Skipped;
+  outcome.skippedFor = "duplicate";
+  const std::string reason = "the same file as " + QuotedName(first) + ", taken once";
+  outcome.line = QuotedName(name) + ": " + reason;
+  outcome.json = "{\"file\":" + JsonString(name) + ",\"charset\":null,\"outcome\":\"skipped\",\"skipped\":" +
+                 JsonString(reason) + "}";
+  return outcome;
+}
+
 } // namespace charset_recode

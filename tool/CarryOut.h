@@ -16,4 +16,8 @@ Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink);
 // link, a FIFO, another file system.
 Outcome SkippedByTheWalk(const std::string& name, const WalkSkip& skip);
 
+// The outcome of a name of a file named before by `first`: taken once, and
+// no message but -v's line.
+Outcome SkippedAsTheSameFile(const std::string& name, const std::string& first);
+
 } // namespace charset_recode

@@ -30,7 +30,7 @@ int ConvertOne(const Invocation& invocation) {
     return 1;
   }
   JobReport report(invocation, 1);
-  Plan plan = MakePlan(invocation, {in, std::nullopt, std::nullopt});
+  Plan plan = MakePlan(invocation, {in, std::nullopt, std::nullopt, std::nullopt});
   report.Done(0, CarryOut(invocation, plan, *sink));
   return report.Finish();
 }
@@ -44,6 +44,10 @@ int ConvertInPlace(const Invocation& invocation) {
   ForEachInParallel(files.size(), threads, [&](std::size_t i) {
     if (files[i].skip) {
       report.Done(i, SkippedByTheWalk(files[i].name, *files[i].skip));
+      return;
+    }
+    if (files[i].sameAs) {
+      report.Done(i, SkippedAsTheSameFile(files[i].name, *files[i].sameAs));
       return;
     }
     Plan plan = MakePlan(invocation, files[i]);
