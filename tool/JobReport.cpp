@@ -98,11 +98,15 @@ int JobReport::Finish() {
   StopProgress();
   const std::lock_guard<std::mutex> lock(mutex_);
   PrintReady();
-  if (outcomes_.size() > 1) {
+  // Of the files, each once: another name of one is not another file.
+  std::size_t files = 0;
+  for (const auto& outcome : outcomes_)
+    files += outcome && outcome->skippedFor != "duplicate" ? 1 : 0;
+  if (files > 1) {
     std::size_t converted = 0, utf8 = 0, refused = 0, failed = 0, skipped = 0;
     std::map<std::string, std::size_t> skippedFor;
     for (const auto& outcome : outcomes_) {
-      if (!outcome)
+      if (!outcome || outcome->skippedFor == "duplicate")
         continue;
       switch (outcome->kind) {
       case Outcome::Converted:
