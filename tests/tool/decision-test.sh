@@ -15,7 +15,8 @@ export LANGUAGE=ru_RU LC_ALL= LC_MESSAGES= LANG=C.UTF-8
 for file in "$decisions"/*/*; do
   [ "$(basename "$(dirname "$file")")" = "$(basename "$decisions")" ] && continue
   answer=$("$tool" detect -b "$file")
-  if "$tool" to-utf8 --no-mark "$file" "$work/converted" 2>/dev/null; then
+  # Its declarations kept, the text is iconv's to the byte.
+  if "$tool" to-utf8 --no-mark --keep-declarations "$file" "$work/converted" 2>/dev/null; then
     if [ "$answer" = unknown ] || ! iconv -f "$answer" -t UTF-8 "$file" 2>/dev/null | cmp -s - "$work/converted"; then
       fail "detect says $answer of $file, which to-utf8 read otherwise"
     else
