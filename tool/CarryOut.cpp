@@ -60,12 +60,14 @@ const char* ActionName(Outcome::Kind kind) {
 // became of it.
 std::string JsonRecord(const Plan& plan, const Outcome& outcome, const std::string& extra) {
   std::string json;
-  if (plan.basis == "named")
+  if (plan.basis == "named") {
     json = "{\"file\":" + JsonString(plan.name) + ",\"charset\":" + JsonString(plan.charset) + ",\"basis\":\"named\"";
-  else if (plan.decision)
-    json = JsonDecision(plan.name, *plan.decision).substr(0, JsonDecision(plan.name, *plan.decision).size() - 1);
-  else
+  } else if (plan.decision) {
+    json = JsonDecision(plan.name, *plan.decision);
+    json.pop_back(); // its closing brace, for the fields that follow
+  } else {
     json = "{\"file\":" + JsonString(plan.name) + ",\"charset\":null";
+  }
   return json + ",\"outcome\":" + JsonString(ActionName(outcome.kind)) + extra + "}";
 }
 
