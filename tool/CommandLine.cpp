@@ -48,6 +48,8 @@ void Apply(Invocation& invocation, OptionId option, const std::string& value) {
       throw UsageError(command + ": --from takes a charset name, such as WINDOWS-1251" + SeeHelp(command));
     invocation.from = value;
     break;
+  case OptionId::RereadUtf8: invocation.rereadUtf8 = true; break;
+  case OptionId::KeepDeclarations: invocation.keepDeclarations = true; break;
   case OptionId::Mark: invocation.mark = true; break;
   case OptionId::NoMark: invocation.mark = false; break;
   case OptionId::InPlace: invocation.inPlace = true; break;
@@ -185,8 +187,10 @@ void CheckCombinations(const Invocation& invocation) {
   }
   if (command != "to-utf8")
     return;
-  if (invocation.json && !invocation.dryRun)
-    refuse("--json goes with --dry-run: it tells what would be done");
+  if (invocation.rereadUtf8 && invocation.from.empty())
+    refuse("--reread-utf8 goes with --from: it names what to read UTF-8 files as");
+  if (invocation.json && !invocation.dryRun && !invocation.inPlace)
+    refuse("--json goes with --dry-run or --in-place: standard output is OUT's");
   if (invocation.inPlace)
     return;
   if (invocation.jobs != 0)
@@ -240,6 +244,9 @@ void CheckOperands(Invocation& invocation) {
     for (const std::string& file : invocation.operands)
       if (file.empty())
         throw UsageError(command + ": an empty FILE; type a file's name, or - for standard input");
+    // As grep -r does: the folder it is run in.
+    if (invocation.recursive && invocation.operands.empty())
+      invocation.operands.push_back(".");
     DefaultToStandardInput(invocation, "FILE");
   }
 }

@@ -8,6 +8,8 @@
 
 #include <Tarsel/Core/FileIdentity.h>
 
+#include "FolderWalk.h"
+
 namespace charset_recode {
 
 // A command line that asks for nothing the tool does; what() says what is
@@ -24,6 +26,8 @@ struct Invocation {
   // With -r, beside each operand the walk found: the file it found there,
   // to hold the file opened later to.
   std::vector<std::optional<Tarsel::Core::FileIdentity>> walkedIdentities;
+  // With -r, beside each operand: why the walk skipped it, where it did.
+  std::vector<std::optional<WalkSkip>> walkSkips;
   bool brief = false;   // -b: the answers alone
   bool null = false;    // -0: each record ends with a zero byte, not a newline
   bool json = false;    // --json: one JSON object a line
@@ -33,6 +37,8 @@ struct Invocation {
   // nothing for the default.
   std::optional<std::uint64_t> sample;
   std::string from;           // to-utf8 --from
+  bool rereadUtf8 = false;    // --reread-utf8: --from reads UTF-8 files too
+  bool keepDeclarations = false; // --keep-declarations: the text's own say of its charset stays
   std::optional<bool> mark;   // --mark, --no-mark; nothing when neither is given
   bool inPlace = false;       // -i
   bool dryRun = false;        // -n: decide and report, write nothing

@@ -23,9 +23,18 @@ using Tarsel::Core::CharsetEncoding;
 namespace {
 
 struct Answer {
-  std::optional<std::string> value; // nothing when it failed
+  std::optional<std::string> value; // nothing when it failed or was skipped
   std::string failure;
+  std::string skipped; // the folder walk's reason to pass it by
 };
+
+// The answers of operands the folder walk skipped: no answer and no
+// failure, only the reason.
+void MarkSkipped(const Invocation& invocation, std::vector<Answer>& answers) {
+  for (std::size_t i = 0; i < invocation.walkSkips.size() && i < answers.size(); ++i)
+    if (invocation.walkSkips[i])
+      answers[i] = Answer{std::nullopt, {}, invocation.walkSkips[i]->reason};
+}
 
 template <class Operation>
 Answer Ask(Operation operation) {
@@ -47,6 +56,10 @@ int Report(const std::vector<std::string>& arguments, const std::vector<Answer>&
   const char end = invocation.null ? '\0' : '\n';
   int status = 0;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (!answers[i].skipped.empty()) {
+      ReportFailure(arguments[i], answers[i].skipped);
+      continue;
+    }
     if (!answers[i].value) {
       ReportFailure(arguments[i], answers[i].failure);
       if (invocation.brief)
@@ -93,6 +106,11 @@ int ReportJson(const std::vector<std::string>& files, const std::vector<Answer>&
       std::cout << *answers[i].value << '\n';
       continue;
     }
+    if (!answers[i].skipped.empty()) {
+      std::cout << JsonSkipped(files[i], answers[i].skipped) << '\n';
+      ReportFailure(files[i], answers[i].skipped);
+      continue;
+    }
     std::cout << JsonError(files[i], answers[i].failure) << '\n';
     ReportFailure(files[i], answers[i].failure);
     status = 1;
@@ -106,8 +124,11 @@ int Detect(const Invocation& invocation) {
   const std::vector<std::string>& files = invocation.operands;
   std::vector<Answer> answers(files.size());
   const unsigned threads = invocation.jobs != 0 ? invocation.jobs : std::max(1u, std::thread::hardware_concurrency());
-  ForEachInParallel(files.size(), threads,
-                    [&](std::size_t i) { answers[i] = Ask([&] { return DetectOne(files[i], invocation); }); });
+  ForEachInParallel(files.size(), threads, [&](std::size_t i) {
+    if (i >= invocation.walkSkips.size() || !invocation.walkSkips[i])
+      answers[i] = Ask([&] { return DetectOne(files[i], invocation); });
+  });
+  MarkSkipped(invocation, answers);
   if (invocation.json)
     return ReportJson(files, answers);
   return Report(files, answers, "unknown", invocation);

@@ -20,6 +20,11 @@ CharsetDecision DecideConversion(Tarsel::Core::DataInputFile& input) {
   return decision;
 }
 
+bool IsBinary(const CharsetDecision& decision) {
+  // The decision says so in its reason alone, in these words.
+  return !decision.Answered() && decision.reason.compare(0, 13, "binary data (") == 0;
+}
+
 std::string ConversionCharset(const CharsetDecision& decision) {
   return decision.charset == "ASCII" ? CharsetEncoding::UTF8 : decision.charset;
 }

@@ -22,6 +22,10 @@ Tarsel::Core::CharsetDecision ConversionDecisionOf(Tarsel::Core::DataInputFile& 
 // The same, throwing Refusal when there is no answer.
 Tarsel::Core::CharsetDecision DecideConversion(Tarsel::Core::DataInputFile& input);
 
+// Whether the decision found binary data, which is no text in any charset:
+// a file to-utf8 leaves alone without a failure.
+bool IsBinary(const Tarsel::Core::CharsetDecision& decision);
+
 // The charset to convert from: ASCII is read as UTF-8, which it is a part
 // of, so that all of the input is checked to be UTF-8.
 std::string ConversionCharset(const Tarsel::Core::CharsetDecision& decision);

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "JsonText.h"
+
 namespace charset_recode {
 
 using Tarsel::Core::CharsetDecision;
@@ -50,26 +52,6 @@ std::string Evidence(const CharsetDecision& decision) {
   return text;
 }
 
-// A JSON string, every byte that is no printable ASCII escaped; bytes of
-// invalid UTF-8 (a file name) as the code point of the same number.
-std::string Quoted(const std::string& text) {
-  std::string quoted = "\"";
-  for (const char byte : text) {
-    const auto value = static_cast<unsigned char>(byte);
-    if (value == '"' || value == '\\') {
-      quoted += '\\';
-      quoted += byte;
-    } else if (value < 0x20 || value >= 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", value);
-      quoted += escape;
-    } else {
-      quoted += byte;
-    }
-  }
-  return quoted + "\"";
-}
-
 } // namespace
 
 std::string PlainDecision(const CharsetDecision& decision) {
@@ -92,33 +74,37 @@ std::string ConversionLine(const CharsetDecision& decision, bool leftInPlace) {
 }
 
 std::string JsonDecision(const std::string& file, const CharsetDecision& decision) {
-  std::string json = "{\"file\":" + Quoted(file) + ",\"charset\":" +
-                     (decision.Answered() ? Quoted(decision.charset) : std::string("null")) +
-                     ",\"basis\":" + Quoted(DecisionBasisName(decision.basis)) +
+  std::string json = "{\"file\":" + JsonString(file) + ",\"charset\":" +
+                     (decision.Answered() ? JsonString(decision.charset) : std::string("null")) +
+                     ",\"basis\":" + JsonString(DecisionBasisName(decision.basis)) +
                      ",\"bytes_examined\":" + std::to_string(decision.bytesExamined) +
                      ",\"non_ascii_bytes\":" + std::to_string(decision.nonAsciiBytes) +
-                     ",\"detected\":" + (decision.detected.empty() ? std::string("null") : Quoted(decision.detected)) +
+                     ",\"detected\":" + (decision.detected.empty() ? std::string("null") : JsonString(decision.detected)) +
                      ",\"candidates\":[";
   for (std::size_t i = 0; i < decision.candidates.size(); ++i) {
     const auto& candidate = decision.candidates[i];
-    json += std::string(i == 0 ? "" : ",") + "{\"charset\":" + Quoted(candidate.charset) + ",\"lost_because\":" +
-            (candidate.lostBecause.empty() ? std::string("null") : Quoted(candidate.lostBecause)) + "}";
+    json += std::string(i == 0 ? "" : ",") + "{\"charset\":" + JsonString(candidate.charset) + ",\"lost_because\":" +
+            (candidate.lostBecause.empty() ? std::string("null") : JsonString(candidate.lostBecause)) + "}";
   }
-  json += "],\"reason\":" + (decision.reason.empty() ? std::string("null") : Quoted(decision.reason)) +
+  json += "],\"reason\":" + (decision.reason.empty() ? std::string("null") : JsonString(decision.reason)) +
           ",\"language_broke_tie\":" + (decision.languageBrokeTie ? "true" : "false") +
-          ",\"language\":" + (decision.language.empty() ? std::string("null") : Quoted(decision.language)) +
-          ",\"language_name\":" + (decision.languageName.empty() ? std::string("null") : Quoted(decision.languageName)) +
+          ",\"language\":" + (decision.language.empty() ? std::string("null") : JsonString(decision.language)) +
+          ",\"language_name\":" + (decision.languageName.empty() ? std::string("null") : JsonString(decision.languageName)) +
           ",\"margin\":" + (decision.language.empty() ? std::string("null") : Number(decision.marginBits)) +
           ",\"bits_per_character\":" + (decision.Answered() && !decision.language.empty() ? Number(decision.bitsPerCharacter) : std::string("null")) + "}";
   return json;
 }
 
 std::string JsonNamed(const std::string& file, const std::string& charset) {
-  return "{\"file\":" + Quoted(file) + ",\"charset\":" + Quoted(charset) + ",\"basis\":\"named\"}";
+  return "{\"file\":" + JsonString(file) + ",\"charset\":" + JsonString(charset) + ",\"basis\":\"named\"}";
+}
+
+std::string JsonSkipped(const std::string& file, const std::string& reason) {
+  return "{\"file\":" + JsonString(file) + ",\"charset\":null,\"skipped\":" + JsonString(reason) + "}";
 }
 
 std::string JsonError(const std::string& file, const std::string& error) {
-  return "{\"file\":" + Quoted(file) + ",\"error\":" + Quoted(error) + "}";
+  return "{\"file\":" + JsonString(file) + ",\"error\":" + JsonString(error) + "}";
 }
 
 } // namespace charset_recode

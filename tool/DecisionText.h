@@ -26,5 +26,6 @@ std::string ConversionLine(const Tarsel::Core::CharsetDecision& decision, bool l
 std::string JsonDecision(const std::string& file, const Tarsel::Core::CharsetDecision& decision);
 std::string JsonNamed(const std::string& file, const std::string& charset); // --from
 std::string JsonError(const std::string& file, const std::string& error);
+std::string JsonSkipped(const std::string& file, const std::string& reason); // -r passed it by
 
 } // namespace charset_recode

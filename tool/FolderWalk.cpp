@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "Messages.h"
 
@@ -25,16 +26,16 @@ using Directory = std::unique_ptr<DIR, DirectoryCloser>;
 std::string Reason(int error) { return std::system_category().message(error); }
 
 // What a walk skips, in words.
-const char* KindOf(mode_t mode) {
+WalkSkip SkipOf(mode_t mode) {
   if (S_ISLNK(mode))
-    return "a symbolic link, not followed";
+    return {"a symbolic link, not followed", "link"};
   if (S_ISFIFO(mode))
-    return "a FIFO, not a regular file; skipped";
+    return {"a FIFO, not a regular file; skipped", "special file"};
   if (S_ISSOCK(mode))
-    return "a socket, not a regular file; skipped";
+    return {"a socket, not a regular file; skipped", "special file"};
   if (S_ISCHR(mode) || S_ISBLK(mode))
-    return "a device, not a regular file; skipped";
-  return "not a regular file; skipped";
+    return {"a device, not a regular file; skipped", "special file"};
+  return {"not a regular file; skipped", "special file"};
 }
 
 class Walk {
@@ -79,16 +80,17 @@ private:
     }
     if (S_ISREG(status.st_mode)) {
       walked_.files.push_back(path);
+      walked_.skips.emplace_back();
       walked_.identities.push_back(
           Tarsel::Core::FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)});
       return;
     }
     if (!S_ISDIR(status.st_mode)) {
-      ReportFailure(path, KindOf(status.st_mode));
+      Skip(path, SkipOf(status.st_mode));
       return;
     }
     if (status.st_dev != device && !crossFileSystems_) {
-      ReportFailure(path, "on another file system; not entered (--cross-file-systems enters it)");
+      Skip(path, {"on another file system; not entered (--cross-file-systems enters it)", "other file system"});
       return;
     }
     // O_NOFOLLOW: a folder swapped for a link since fstatat is not entered.
@@ -98,6 +100,12 @@ private:
       return;
     }
     Folder(descriptor, path, status.st_dev);
+  }
+
+  void Skip(const std::string& path, WalkSkip skip) {
+    walked_.files.push_back(path);
+    walked_.skips.emplace_back(std::move(skip));
+    walked_.identities.emplace_back();
   }
 
   bool crossFileSystems_;
@@ -114,6 +122,7 @@ WalkedFiles FilesUnder(const std::vector<std::string>& operands, bool crossFileS
     struct stat status {};
     if (operand == "-" || ::stat(operand.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
       walked.files.push_back(operand);
+      walked.skips.emplace_back();
       walked.identities.emplace_back();
       continue;
     }

@@ -8,18 +8,20 @@
 
 namespace charset_recode {
 
-const char* const kExitStatus = "0 when all went well, 1 when anything failed (a file, or writing the answers), 2 "
-                                "for a wrong command line.";
+const char* const kExitStatus = "0 when all went well (files skipped as binary data, links or devices included), 1 "
+                                "when anything failed (a file, or writing the answers), 2 for a wrong command line.";
 
 const std::vector<CommandHelp>& CommandHelps() {
   static const std::vector<CommandHelp> commands = {
       {"detect",
        "Name the encoding of each file.",
        {"[OPTION]... [FILE]..."},
-       "The answer is an iconv charset name, from uchardet's judgement of the file's first 100 bytes; when they "
-       "say nothing (an empty file), the legacy code page of your language (see fallback); \"unknown\" when "
-       "neither gives one. A FILE of - is standard input, which is also read when no FILE is given and it is not "
-       "a terminal.",
+       "The answer is an iconv charset name: the decision to-utf8 acts on, from a byte-order mark or from the "
+       "content of the file's first 64 KiB (--sample says how much); ASCII for an empty file; \"unknown\" when the "
+       "content reads as more than one text, or as none. --sample 100 gives the library's own 100-byte answer "
+       "instead, which falls back to the legacy code page of your language (see fallback). A FILE of - is "
+       "standard input, which is also read when no FILE is given and it is not a terminal; with -r and no FILE, "
+       "the files under the current folder.",
        "charset-recode detect -b letter-ru.koi8-r.txt",
        "prints KOI8-R"},
       {"bom",
@@ -33,10 +35,16 @@ const std::vector<CommandHelp>& CommandHelps() {
        "Write a text file as UTF-8.",
        {"[OPTION]... [IN [OUT]]", "--in-place [OPTION]... FILE..."},
        "Without --from, a byte-order mark at the head of IN names its encoding; without one, the encoding is "
-       "judged from its first 64 KiB. No byte-order mark is written unless --mark asks for one. OUT is written "
-       "whole before it takes the place of the old one: after a failure or an interruption it is as it was. IN "
-       "of - is standard input, which is also read when no IN is given and it is not a terminal; OUT of - or "
-       "none is standard output.",
+       "judged from the content of its first 64 KiB, and a file that cannot be told is left alone, with the reason. "
+       "--from names the encoding of the files that need converting: a byte-order mark still names its own, a "
+       "file that is UTF-8 stays as it is (--reread-utf8 reads it as CHARSET too), and binary data is no text "
+       "(skipped with --in-place, and no failure). Where the text's head names its encoding (an XML declaration, "
+       "an HTML meta tag, CSS @charset, an Emacs, vim or Python coding cookie), the UTF-8 names UTF-8, unless "
+       "--keep-declarations. No byte-order mark is written unless --mark asks for one. OUT is written whole "
+       "before it takes the place of the old one: after a failure or an interruption it is as it was. IN of - is "
+       "standard input, which is also read when no IN is given and it is not a terminal; OUT of - or none is "
+       "standard output. A dry run does all the run does but write, with its messages and exit status. A job of "
+       "several files ends with a summary on standard error, and shows its progress there on a terminal.",
        "charset-recode to-utf8 letter-ru.windows-1251.txt letter.txt",
        "writes letter.txt as UTF-8, whatever the encoding of letter-ru.windows-1251.txt"},
       {"codepage",

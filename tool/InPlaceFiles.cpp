@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <set>
+#include <map>
 #include <utility>
 
 #include <boost/exception/errinfo_errno.hpp>
@@ -21,23 +21,27 @@ using Tarsel::Core::FileIdentity;
 
 std::vector<Operand> OnceEach(const Invocation& invocation) {
   std::vector<Operand> operands;
-  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> seen;
   for (std::size_t i = 0; i < invocation.operands.size(); ++i) {
     const std::string& name = invocation.operands[i];
+    if (i < invocation.walkSkips.size() && invocation.walkSkips[i]) {
+      operands.push_back({name, std::nullopt, invocation.walkSkips[i], std::nullopt});
+      continue;
+    }
     std::optional<FileIdentity> walked;
     if (i < invocation.walkedIdentities.size())
       walked = invocation.walkedIdentities[i];
     struct stat status {};
     if (!walked &&
         (invocation.followSymlinks ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) != 0) {
-      operands.push_back({name, std::nullopt});
+      operands.push_back({name, std::nullopt, std::nullopt, std::nullopt});
       continue;
     }
     const FileIdentity identity =
         walked ? *walked
                : FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-    if (seen.emplace(identity.device, identity.inode).second)
-      operands.push_back({name, identity});
+    const auto [first, isNew] = seen.emplace(std::make_pair(identity.device, identity.inode), name);
+    operands.push_back({name, identity, std::nullopt, isNew ? std::nullopt : std::optional<std::string>(first->second)});
   }
   return operands;
 }

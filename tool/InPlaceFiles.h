@@ -22,10 +22,13 @@ public:
 struct Operand {
   std::string name;
   std::optional<Tarsel::Core::FileIdentity> identity;
+  std::optional<WalkSkip> skip; // the folder walk's reason to skip it
+  // Another name of a file named before: the first name it was given by.
+  std::optional<std::string> sameAs;
 };
 
 // Each file once, however many names it was given by: by device and inode,
-// before any work. A name the folder walk found keeps the file the walk
+// before any work; the later names are kept, with the first beside them. A name the folder walk found keeps the file the walk
 // found there, so that a folder on its path swapped for a link since then
 // leads to another file, which is left alone.
 std::vector<Operand> OnceEach(const Invocation& invocation);

@@ -54,6 +54,9 @@ const Example kExamples[] = {
      "Convert every text file under docs in its place; the UTF-8 ones are left as they are."},
     {"charset-recode to-utf8 --in-place -r --no-mark docs",
      "The same, and take the byte-order mark off the UTF-8 files that have one."},
+    {"charset-recode to-utf8 --in-place -r -n --from WINDOWS-1252 docs",
+     "Say what converting the files under docs that are not UTF-8 from WINDOWS-1252 would do, with the run's "
+     "messages, summary and exit status; write nothing. Binary files are skipped."},
     {"LANGUAGE=ru_RU charset-recode fallback", "Show the encoding detection falls back to for a Russian speaker."},
 };
 
@@ -83,12 +86,12 @@ std::string ManualPage(const std::string& version) {
   }
   page += Section("ENVIRONMENT") +
           ".TP\n.B LANGUAGE\nA colon-separated list of languages; the first is the user's preferred language, "
-          "whose legacy code page \\fBdetect\\fR answers when the content of a file says nothing and "
-          "\\fBfallback\\fR prints.\n"
+          "whose legacy code page \\fBdetect \\-\\-sample 100\\fR answers when the content of a file says "
+          "nothing and \\fBfallback\\fR prints.\n"
           ".TP\n.BR LC_ALL \", \" LC_MESSAGES \", \" LANG\n"
           "Where LANGUAGE is unset or empty, the first of these that is not empty names the language, as in "
-          "ru_RU.UTF-8. Without any, or with C or POSIX, there is no fallback: \\fBdetect\\fR answers "
-          "\"unknown\" for an empty file and \\fBfallback\\fR prints \"unknown\". The conversion of "
+          "ru_RU.UTF-8. Without any, or with C or POSIX, there is no fallback: \\fBdetect \\-\\-sample 100\\fR "
+          "answers \"unknown\" for an empty file and \\fBfallback\\fR prints \"unknown\". The conversion of "
           "\\fBto\\-utf8\\fR never depends on them.\n" +
           Section("EXIT STATUS") + Roff(kExitStatus) + "\n" + Section("EXAMPLES");
   for (const Example& example : kExamples)

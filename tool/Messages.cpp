@@ -7,18 +7,20 @@
 
 namespace charset_recode {
 
-void ReportFailure(const std::string& file, const std::string& reason) {
-  std::cout.flush();
+std::string FailureLine(const std::string& file, const std::string& reason) {
   // The name within the reason is quoted as every name is, the rest shown
   // as any text.
   const std::string quotedInReason = "'" + file + "'";
   const std::size_t named = reason.find(quotedInReason);
-  if (named == std::string::npos) {
-    std::cerr << "charset-recode: " << QuotedName(file) << ": " << Displayed(reason) << '\n';
-    return;
-  }
-  std::cerr << "charset-recode: " << Displayed(reason.substr(0, named)) << Quoted(file)
-            << Displayed(reason.substr(named + quotedInReason.size())) << '\n';
+  if (named == std::string::npos)
+    return "charset-recode: " + QuotedName(file) + ": " + Displayed(reason) + "\n";
+  return "charset-recode: " + Displayed(reason.substr(0, named)) + Quoted(file) +
+         Displayed(reason.substr(named + quotedInReason.size())) + "\n";
+}
+
+void ReportFailure(const std::string& file, const std::string& reason) {
+  std::cout.flush();
+  std::cerr << FailureLine(file, reason);
 }
 
 void ReportFailure(const std::string& file, const std::exception& failure) { ReportFailure(file, FailureText(failure)); }

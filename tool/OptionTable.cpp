@@ -18,31 +18,42 @@ const std::vector<OptionSpec>& OptionTable() {
        "failed."},
       {Id::Jobs, 'j', "jobs", "N", "detect", "Examine N files at once (default: the machine's cores)."},
       {Id::Sample, '\0', "sample", "BYTES|all", "detect",
-       "Judge by the first BYTES bytes, or by the whole file (slower, more often right). The default is 100."},
+       "Judge by the first BYTES bytes, or by the whole file (slower, more often right). The default is 64 KiB; "
+       "100 gives the library's own 100-byte answer, with the language fallback."},
       {Id::Recursive, 'r', "recursive", nullptr, "detect",
-       "Examine the files under each FILE that is a folder, in name order; symbolic links are not followed, and "
-       "what is no regular file is reported and skipped."},
+       "Examine the files under each FILE that is a folder, in name order, or under . when no FILE is given; "
+       "symbolic links are not followed, and what is no regular file is reported and skipped."},
       {Id::CrossFileSystems, '\0', "cross-file-systems", nullptr, "detect",
        "With -r, enter folders that are on other file systems too."},
       {Id::From, '\0', "from", "CHARSET", "to-utf8",
-       "Read IN as CHARSET: any name iconv knows, and every name this tool answers."},
+       "Read the files that need converting as CHARSET: any name iconv knows, and every name this tool answers. "
+       "A file with a byte-order mark is still read as its mark says, a file that is UTF-8 stays as it is, and "
+       "binary data is skipped."},
+      {Id::RereadUtf8, '\0', "reread-utf8", nullptr, "to-utf8",
+       "With --from, read files that are UTF-8 as CHARSET too: to undo a conversion that was wrong."},
+      {Id::KeepDeclarations, '\0', "keep-declarations", nullptr, "to-utf8",
+       "Leave the text's own word of its charset as it is: the XML declaration, HTML meta charset or content "
+       "type, CSS @charset, Emacs, vim or Python coding cookie. By default it is rewritten to say UTF-8."},
       {Id::Mark, '\0', "mark", nullptr, "to-utf8",
        "Begin the UTF-8 with a byte-order mark; with --in-place, give one to the UTF-8 files that have none."},
       {Id::NoMark, '\0', "no-mark", nullptr, "to-utf8",
        "Write no byte-order mark (the default); with --in-place, take it off the UTF-8 files that have one."},
       {Id::InPlace, 'i', "in-place", nullptr, "to-utf8",
        "Convert each FILE in its place, keeping its permissions; a file that is UTF-8 already is left as it is, "
-       "unless --mark or --no-mark asks for all to be alike."},
-      {Id::DryRun, 'n', "dry-run", nullptr, "to-utf8", "Decide how each file would be read and say so; write nothing."},
+       "unless --mark or --no-mark asks for all to be alike, and so is binary data. A job of several files ends "
+       "with a summary on standard error."},
+      {Id::DryRun, 'n', "dry-run", nullptr, "to-utf8",
+       "Do all the run does but write: say how each file would be read, with the run's messages and exit status."},
       {Id::Verbose, 'v', "verbose", nullptr, "to-utf8", "Say for each file what was done with it, and why."},
       {Id::Json, '\0', "json", nullptr, "to-utf8",
-       "With --dry-run, print one JSON object a line for each file: the encoding it would be read as, how that "
-       "was reached, or what failed."},
+       "With --dry-run or --in-place, print one JSON object a line for each file, in the order named: the "
+       "encoding it is read as, how that was reached, and what became of it (converted, already UTF-8, skipped "
+       "and why, or failed and why). Names that are not UTF-8 have each such byte as \\udc80 to \\udcff."},
       {Id::Jobs, 'j', "jobs", "N", "to-utf8",
        "With --in-place, convert N files at once (default: the machine's cores)."},
       {Id::Recursive, 'r', "recursive", nullptr, "to-utf8",
        "With --in-place, convert the files under each FILE that is a folder, in name order; symbolic links are "
-       "not followed, and what is no regular file is reported and skipped."},
+       "not followed, and what is no regular file is reported and skipped, as binary files are."},
       {Id::CrossFileSystems, '\0', "cross-file-systems", nullptr, "to-utf8",
        "With -r, enter folders that are on other file systems too."},
       {Id::FollowSymlinks, '\0', "follow-symlinks", nullptr, "to-utf8",

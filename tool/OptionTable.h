@@ -17,6 +17,8 @@ enum class OptionId {
   Recursive,
   CrossFileSystems,
   From,
+  RereadUtf8,
+  KeepDeclarations,
   Mark,
   NoMark,
   InPlace,

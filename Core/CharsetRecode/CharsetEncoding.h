@@ -5,6 +5,7 @@
 
 #include <Tarsel/ioPath.h>
 
+#include <CharsetRecode/CharsetConversion.h>
 #include <CharsetRecode/CharsetDecision.h>
 #include <CharsetRecode/Export.h>
 
@@ -95,6 +96,22 @@ public:
   // no byte-order mark at all.
   static std::uint64_t Utf8FromCharset(DataInputFile& input, DataOutputFile& output, const std::string& charset,
                                        bool mark = true);
+
+  // The one conversion of an input in any charset to UTF-8, from an open
+  // stream, from where it stands, to an open one, which it finishes: any
+  // name iconv knows and every name this library answers, each through the
+  // fastest path that reads it exactly as iconv does (UTF-16 through the
+  // library's own decoder, UTF-8 checked and copied, a charset with a table
+  // by the table). Its failures are one per fault, whatever the path:
+  // UnsupportedCharset before anything is written; InvalidCharsetInput at
+  // the first byte that is not text in `charset`, invalid UTF-16 too, the
+  // output then holding the text before it; IOException when a write fails.
+  // Whether ConvertToUtf8 reads `charset`: any name iconv has a converter
+  // for, and every name this library answers.
+  static bool ConvertsFrom(const std::string& charset);
+
+  static ConversionResult ConvertToUtf8(DataInputFile& input, DataOutputFile& output, const std::string& charset,
+                                        const ConversionOptions& options = ConversionOptions());
 };
 
 // The default Windows code page of a language tag ("ru-RU" gives "1251"),

@@ -1,8 +1,9 @@
-// Any charset that glibc's iconv knows to UTF-8 with a byte-order mark.
+// Any charset to UTF-8: the one conversion, and its older forms.
 
 #include <iconv.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -24,8 +25,10 @@
 
 #include "CharsetEncoding.h"
 #include "CharsetErrors.h"
+#include "InvalidUtf16Sequence.h"
 #include "detail/CharsetTablePath.h"
 #include "detail/ConverterCache.h"
+#include "detail/Declarations.h"
 #include "detail/Utf8Validator.h"
 
 namespace Tarsel::Core {
@@ -59,6 +62,13 @@ const char* GlibcName(const std::string& charset) {
 
 bool IsUtf8(const std::string& charset) {
   return ::strcasecmp(charset.c_str(), "UTF-8") == 0 || ::strcasecmp(charset.c_str(), "UTF8") == 0;
+}
+
+bool IsOneOf(const std::string& charset, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (::strcasecmp(charset.c_str(), name) == 0)
+      return true;
+  return false;
 }
 
 bool IsUtf16(const std::string& charset) {
@@ -97,12 +107,15 @@ Converter OpenConverter(const std::string& charset) {
 }
 
 // Writes converted text, less the U+FEFF that may begin it: that is the
-// mark, which is written once or not at all.
+// mark, which is written once or not at all. Where declarations are to
+// follow the conversion, the head of the text is held until it is long
+// enough to judge them by, or the text ends.
 class TextWriter {
 public:
-  TextWriter(DataOutputFile& output, bool mark) : output_(output) {
-    if (mark && output_.Write(CharsetEncoding::UTF8_BOM, 3) != 3)
-      ThrowWriteFailed(output_, __LINE__);
+  TextWriter(DataOutputFile& output, bool mark, bool rewriteDeclarations, ConversionResult& result)
+      : output_(output), holdingHead_(rewriteDeclarations), result_(result) {
+    if (mark)
+      Put(reinterpret_cast<const char*>(CharsetEncoding::UTF8_BOM), 3);
   }
 
   void Write(const char* text, std::size_t length) {
@@ -113,13 +126,42 @@ public:
         length -= 3;
       }
     }
+    if (holdingHead_) {
+      const std::size_t taken = std::min(length, detail::kDeclarationsWithin - head_.size());
+      head_.append(text, taken);
+      text += taken;
+      length -= taken;
+      if (head_.size() < detail::kDeclarationsWithin)
+        return;
+      WriteHead(false);
+    }
+    Put(text, length);
+  }
+
+  // What is held of the head, written: `whole` when the text ends with it.
+  void WriteHead(bool whole) {
+    if (!holdingHead_)
+      return;
+    holdingHead_ = false;
+    const auto declarations = detail::FindDeclarations(head_, whole);
+    for (const detail::Declaration& declaration : declarations)
+      if (!detail::NamesUtf8(declaration.charset))
+        result_.declarations.push_back({detail::DeclarationKindName(declaration.kind), declaration.charset});
+    const std::string head = detail::DeclaringUtf8(head_, declarations);
+    Put(head.data(), head.size());
+  }
+
+private:
+  void Put(const char* text, std::size_t length) {
     if (output_.Write(text, length) != length)
       ThrowWriteFailed(output_, __LINE__);
   }
 
-private:
   DataOutputFile& output_;
   bool atStart_ = true;
+  bool holdingHead_;
+  std::string head_;
+  ConversionResult& result_;
 };
 
 // The conversion itself, with the charset's converter already open. Three
@@ -128,7 +170,7 @@ private:
 // message and offset; a charset with a table is converted by it, what the
 // table lacks by iconv; every other charset by iconv alone.
 std::uint64_t Convert(detail::CachedConverter& cached, DataInputFile& input, DataOutputFile& output,
-                      const std::string& charset, bool mark) {
+                      const std::string& charset, const ConversionOptions& options, ConversionResult& result) {
   constexpr std::size_t kChunk = 64 * 1024;
   // Bytes of a sequence that a read cut: no charset iconv knows has longer.
   constexpr std::size_t kMaxCarry = 32;
@@ -136,7 +178,12 @@ std::uint64_t Convert(detail::CachedConverter& cached, DataInputFile& input, Dat
   constexpr std::size_t kConverted = 4 * kChunk;
 
   const iconv_t convert = detail::Handle(cached.converter);
-  TextWriter writer(output, mark);
+  TextWriter writer(output, options.mark, !options.keepDeclarations, result);
+  // The text before an invalid sequence is written, its head too.
+  const auto invalid = [&writer, &charset](std::uint64_t at, bool incomplete) {
+    writer.WriteHead(false);
+    return InvalidCharsetInput(charset, at, incomplete);
+  };
   const auto in = std::make_unique<char[]>(kMaxCarry + kChunk);
   const auto converted = std::make_unique<char[]>(kConverted);
   const auto bytes = reinterpret_cast<const unsigned char*>(in.get());
@@ -181,36 +228,120 @@ std::uint64_t Convert(detail::CachedConverter& cached, DataInputFile& input, Dat
         continue;
       if (error == EINVAL)
         break; // a sequence the read cut: the next read completes it
-      throw InvalidCharsetInput(charset, position + static_cast<std::uint64_t>(from - in.get()), false);
+      throw invalid(position + static_cast<std::uint64_t>(from - in.get()), false);
     }
     if (delivered == 0) {
       // As in Utf8FromUtf16, a byte left over after the last UTF-16 unit
       // carries no character.
       const bool oddByte = left == 1 && IsUtf16(charset);
       if (left != 0 && !oddByte)
-        throw InvalidCharsetInput(charset, position + static_cast<std::uint64_t>(from - in.get()), true);
+        throw invalid(position + static_cast<std::uint64_t>(from - in.get()), true);
       // A stateful charset may owe the text a last step back to its initial state.
       char* to = converted.get();
       std::size_t room = kConverted;
       ::iconv(convert, nullptr, nullptr, &to, &room);
       writer.Write(converted.get(), kConverted - room);
+      writer.WriteHead(true);
       output.Finish();
       return left;
     }
     if (left > kMaxCarry)
-      throw InvalidCharsetInput(charset, position + static_cast<std::uint64_t>(from - in.get()), false);
+      throw invalid(position + static_cast<std::uint64_t>(from - in.get()), false);
     position += static_cast<std::uint64_t>(from - in.get());
     std::memmove(in.get(), from, left);
     carry = left;
   }
 }
 
+// The library's UTF-16 decoder takes the mark's byte order, else
+// little-endian, and skips the mark. Whether it reads `input` in `charset`
+// exactly as iconv does: the same text, the same offsets.
+bool DecoderReadsAsIconv(DataInputFile& input, const std::string& charset) {
+  const std::string head = input.Peek(4);
+  const bool little = head.compare(0, 2, "\xFF\xFE") == 0;
+  const bool big = head.compare(0, 2, "\xFE\xFF") == 0;
+  if (IsOneOf(charset, {"UTF-16LE", "UTF16LE"}))
+    return !big;
+  if (IsOneOf(charset, {"UTF-16BE", "UTF16BE"}))
+    return big;
+  // iconv's UTF-16 takes the mark as the decoder does and defaults to
+  // big-endian; after it, a second mark would be dropped as the mark of
+  // the text, where the decoder keeps it.
+  if (IsOneOf(charset, {"UTF-16", "UTF16"}))
+    return (little || big) && head.compare(2, 2, head, 0, 2) != 0;
+  return false;
+}
+
+// Whether the head of UTF-16 text, as the decoder reads it, declares a
+// charset other than UTF-8: the declarations are ASCII, which each unit
+// below 0x80 is.
+bool Utf16HeadDeclares(DataInputFile& input) {
+  constexpr std::size_t kHead = 2 + 2 * detail::kDeclarationsWithin;
+  const std::string bytes = input.Peek(kHead);
+  const bool big = bytes.compare(0, 2, "\xFE\xFF") == 0;
+  const std::size_t first = big || bytes.compare(0, 2, "\xFF\xFE") == 0 ? 2 : 0;
+  std::string ascii;
+  for (std::size_t at = first; at + 1 < bytes.size(); at += 2) {
+    const auto high = static_cast<unsigned char>(bytes[big ? at : at + 1]);
+    const auto low = static_cast<unsigned char>(bytes[big ? at + 1 : at]);
+    ascii += high == 0 && low < 0x80 ? static_cast<char>(low) : '\x80';
+  }
+  const auto declarations = detail::FindDeclarations(ascii, bytes.size() < kHead);
+  return std::any_of(declarations.begin(), declarations.end(),
+                     [](const detail::Declaration& declaration) { return !detail::NamesUtf8(declaration.charset); });
+}
+
+// UTF-16 through the decoder, its failures told as iconv tells them: a lead
+// surrogate that the input ends after (an odd byte aside) is an incomplete
+// sequence.
+std::uint64_t DecodedUtf16(DataInputFile& input, DataOutputFile& output, const std::string& charset, bool mark) {
+  try {
+    return CharsetEncoding::Utf8FromUtf16(input, output, mark);
+  } catch (const InvalidUtf16Sequence& invalid) {
+    const std::uint16_t unit = invalid.utf16_word();
+    const bool atTheEnd = unit >= 0xD800 && unit <= 0xDBFF && input.Peek(1).empty() &&
+                          input.Position() - invalid.byte_offset() <= 3;
+    throw InvalidCharsetInput(charset, invalid.byte_offset(), atTheEnd);
+  }
+}
+
 } // namespace
+
+bool CharsetEncoding::ConvertsFrom(const std::string& charset) {
+  try {
+    const detail::ConverterLease converter(charset, &OpenConverter);
+    return true;
+  } catch (const UnsupportedCharset&) {
+    return false; // the answer asked for
+  }
+}
+
+ConversionResult CharsetEncoding::ConvertToUtf8(DataInputFile& input, DataOutputFile& output, const std::string& charset,
+                                                const ConversionOptions& options) {
+  ConversionResult result;
+  const std::uint64_t written = output.Accepted();
+  const std::uint64_t start = input.Position();
+  // A head that declares its charset goes through the writer that rewrites
+  // it; UTF-16 rarely has one.
+  if (DecoderReadsAsIconv(input, charset) && (options.keepDeclarations || !Utf16HeadDeclares(input))) {
+    result.bytesLeftOut = DecodedUtf16(input, output, charset, options.mark);
+  } else {
+    const detail::ConverterLease converter(charset, &OpenConverter);
+    result.bytesLeftOut = Convert(*converter, input, output, charset, options, result);
+  }
+  result.bytesWritten = output.Accepted() - written;
+  result.bytesRead = input.Position() - start;
+  return result;
+}
 
 std::uint64_t CharsetEncoding::Utf8FromCharset(DataInputFile& input, DataOutputFile& output,
                                                const std::string& charset, bool mark) {
   const detail::ConverterLease converter(charset, &OpenConverter);
-  return Convert(*converter, input, output, charset, mark);
+  ConversionOptions options;
+  options.mark = mark;
+  options.keepDeclarations = true;
+  ConversionResult result;
+  return Convert(*converter, input, output, charset, options, result);
 }
 
 std::uint64_t CharsetEncoding::Utf8FromCharset(const ioPath& in, const ioPath& out, const std::string& charset) {
@@ -224,7 +355,11 @@ std::uint64_t CharsetEncoding::Utf8FromCharset(const ioPath& in, const ioPath& o
     TARSEL_THROW(exception);
   }
   output->Empty();
-  return Convert(*converter, *input, *output, charset, true);
+  ConversionOptions options;
+  options.mark = true;
+  options.keepDeclarations = true;
+  ConversionResult result;
+  return Convert(*converter, *input, *output, charset, options, result);
 }
 
 } // namespace Tarsel::Core

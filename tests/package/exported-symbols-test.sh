@@ -31,7 +31,8 @@ require "$library" \
   "typeinfo for Tarsel::Core::InvalidUtf16Sequence" "typeinfo for Tarsel::Core::UnsupportedCharset" \
   "typeinfo for Tarsel::Core::InvalidCharsetInput" "T Tarsel::Core::CharsetEncoding::Utf8FromCharset" \
   "T Tarsel::Core::CharsetEncoding::CheckStringForUnicode" \
-  "T Tarsel::Core::CharsetEncoding::DecideCharset" "T Tarsel::Core::DecisionBasisName"
+  "T Tarsel::Core::CharsetEncoding::DecideCharset" "T Tarsel::Core::DecisionBasisName" \
+  "T Tarsel::Core::CharsetEncoding::ConvertToUtf8" "T Tarsel::Core::CharsetEncoding::ConvertsFrom"
 
 require "$core" \
   "typeinfo for Tarsel::Exception" \
@@ -59,7 +60,7 @@ require "$io" \
 
 # Nothing of the library's insides: the tables, the helpers, the platform
 # layer linked into it, the decoder.
-internal=$(grep -E 'FindIconvCharsetEncoding|mapLCIDToCodePage|codesetToEncoding|::items|::values|ThrowConversionFailure|WriteFailed|DefaultLocaleName|HoldsBackLastUnit|UnitAt|Utf16ToUtf8|UnitIterator|Decode(Scalar|Sse2|Ssse3|Avx2)|DecoderFor|BestDecoder|X86Decoder|RunnableVectorUnits|EncodeSurrogatePair|PackingShuffles|GlibcName|OpenConverter|ConverterClose|TextWriter|ThrowWriteFailed|LocaleCodeset|AsciiLanguageTag|Platform::|PlatformArray|PlatformString|CFLocale|CFArray|CFString|CFRelease|DetectorDelete|WeighCandidates|ReadAs|JudgeReading|UnmarkedUnicode|IsMultiByteUtf8|ReusedDetectorAnswer|LettersOutsideOneAlphabet|anonymous namespace' <<<"$library$'\n'$core$'\n'$io")
+internal=$(grep -E 'FindIconvCharsetEncoding|mapLCIDToCodePage|codesetToEncoding|::items|::values|ThrowConversionFailure|WriteFailed|DefaultLocaleName|HoldsBackLastUnit|UnitAt|Utf16ToUtf8|UnitIterator|Decode(Scalar|Sse2|Ssse3|Avx2)|DecoderFor|BestDecoder|X86Decoder|RunnableVectorUnits|EncodeSurrogatePair|PackingShuffles|GlibcName|OpenConverter|ConverterClose|TextWriter|ThrowWriteFailed|LocaleCodeset|AsciiLanguageTag|Platform::|PlatformArray|PlatformString|CFLocale|CFArray|CFString|CFRelease|DetectorDelete|WeighCandidates|ReadAs|JudgeReading|UnmarkedUnicode|IsMultiByteUtf8|ReusedDetectorAnswer|LettersOutsideOneAlphabet|FindDeclarations|DeclaringUtf8|anonymous namespace' <<<"$library$'\n'$core$'\n'$io")
 if [ -n "$internal" ]; then
   echo "FAIL exported internal names:"
   echo "$internal"

@@ -83,13 +83,13 @@ LANGUAGE= LANG=de_DE.UTF-8 expect "fallback is the legacy code page in a UTF-8 l
 ## to-utf8 of UTF-16, as the library converts it: behind a mark, which it always writes
 expect "to-utf8" 0 "" '^$' -- "$tool" to-utf8 --mark "$work/le.txt" "$work/le-utf8.txt"
 check "to-utf8 wrote" "$work/le-utf8.txt" efbbbf41f09f9880
-expect "to-utf8 of invalid UTF-16 names the unit's sequence and keeps OUT" 1 "" \
-  "^charset-recode: $work/broken.txt: invalid UTF-16 unit 0xDC00 at byte 6; $work/le-utf8.txt was left unchanged\$" -- \
+expect "to-utf8 of invalid UTF-16 names where its sequence begins and keeps OUT" 1 "" \
+  "^charset-recode: $work/broken.txt: invalid UTF-16LE sequence at byte 6; $work/le-utf8.txt was left unchanged\$" -- \
   "$tool" to-utf8 --mark "$work/broken.txt" "$work/le-utf8.txt"
 check "to-utf8 left OUT" "$work/le-utf8.txt" efbbbf41f09f9880
 printf '\xff\xfeA\x00\x00\xd8B\x00' >"$work/broken-pair.txt"
 expect "to-utf8 names the lead of a broken pair, not the unit after it" 1 "" \
-  "^charset-recode: $work/broken-pair.txt: invalid UTF-16 unit 0x0042 at byte 4; $work/out.txt was not created\$" -- \
+  "^charset-recode: $work/broken-pair.txt: invalid UTF-16LE sequence at byte 4; $work/out.txt was not created\$" -- \
   "$tool" to-utf8 --mark "$work/broken-pair.txt" "$work/out.txt"
 expect "to-utf8 of invalid UTF-16 through iconv, with --no-mark" 1 "" \
   "^charset-recode: $work/broken.txt: invalid UTF-16LE sequence at byte 6; $work/le-utf8.txt was left unchanged\$" -- \
@@ -207,7 +207,8 @@ expect "to-utf8 --in-place goes on past a failing file" 1 "" \
   "$tool" to-utf8 --in-place -j 2 --from SHIFT_JIS "$work/many/bad.txt"
 cp "$work/binary.txt" "$work/many/noise.txt"
 expect "to-utf8 --in-place converts each file it can, the UTF-8 ones left alone" 1 "" \
-  "^charset-recode: $work/many/noise.txt: cannot tell .* \\(5 non-ASCII bytes\\); name it with --from; $work/many/noise.txt was left unchanged\$" -- \
+  "^charset-recode: $work/many/noise.txt: cannot tell .* \\(5 non-ASCII bytes\\); name it with --from; $work/many/noise.txt was left unchanged
+charset-recode: 1 converted, 2 already UTF-8, 1 refused\$" -- \
   "$tool" to-utf8 --in-place -j 3 "$work/many/koi8.txt" "$work/many/noise.txt" "$work/many/utf8.txt" "$work/many/marked.txt"
 check "--in-place left noise.txt" "$work/many/noise.txt" 8081828384
 check "to-utf8 --in-place of KOI8-R" "$work/many/koi8.txt" "$(iconv -f KOI8-R -t UTF-8 "$corpus/russian/KOI8-R.txt" | hex)"

@@ -227,11 +227,15 @@ $work/tree/sub/plain.txt: ASCII" "" -- timeout 20 "$tool" detect -r "$work/tree"
 [ "$(cat "$work/stderr")" = "$walked" ] || fail "detect -r reported: $(cat "$work/stderr")"
 expect "detect -r of a file and a folder through a link" 0 "KOI8-R
 ASCII" "" -- timeout 20 "$tool" detect -rb "$work/tree/link.txt" "$work/tree/sub/up/tree/sub"
-# A binary file is the decision's to refuse, not the walk's to skip.
+# A binary file is the decision's to tell, and skipped as the walk skips a
+# link: reported in its place, and no failure.
 printf '\x00\x01\x02\x03\xff\xfe\x00\x00\x80\x00' >"$work/tree/binary.bin"
 cp "$work/tree/binary.bin" "$work/binary.before"
-expect "to-utf8 --in-place -r" 1 "" "^$walked
-charset-recode: $work/tree/binary.bin: .*; $work/tree/binary.bin was left unchanged\$" -- \
+expect "to-utf8 --in-place -r" 0 "" "^charset-recode: $work/tree/binary.bin: binary data \\([0-9]+ control bytes in 10\\), skipped
+charset-recode: $work/tree/fifo: a FIFO, not a regular file; skipped
+charset-recode: $work/tree/link.txt: a symbolic link, not followed
+charset-recode: $work/tree/sub/up: a symbolic link, not followed
+charset-recode: 1 converted, 3 already UTF-8, 4 skipped \\(1 binary, 2 links, 1 special file\\)\$" -- \
   timeout 20 "$tool" to-utf8 --in-place -r "$work/tree"
 check "-r converted" "$work/tree/b.txt" "$utf8"
 check "-r left the UTF-8 file" "$work/tree/A-first/marked.txt" efbbbf6d61726b65640a

@@ -15,7 +15,8 @@ export LANGUAGE=ru_RU LC_ALL= LC_MESSAGES= LANG=C.UTF-8
 for file in "$decisions"/*/*; do
   [ "$(basename "$(dirname "$file")")" = "$(basename "$decisions")" ] && continue
   answer=$("$tool" detect -b "$file")
-  if "$tool" to-utf8 --no-mark "$file" "$work/converted" 2>/dev/null; then
+  # Its declarations kept, the text is iconv's to the byte.
+  if "$tool" to-utf8 --no-mark --keep-declarations "$file" "$work/converted" 2>/dev/null; then
     if [ "$answer" = unknown ] || ! iconv -f "$answer" -t UTF-8 "$file" 2>/dev/null | cmp -s - "$work/converted"; then
       fail "detect says $answer of $file, which to-utf8 read otherwise"
     else
@@ -37,6 +38,10 @@ expect "detect -v adds how and the evidence on the same line" 0 \
   "$koi8: KOI8-R (content; $(stat -c %s "$koi8") bytes examined, $(LC_ALL=C tr -d '\000-\177' <"$koi8" | wc -c) non-ASCII; read as Russian, N bits a character, N bits ahead of any other text" '^$' -- \
   sh -c '"$1" detect -v "$2" | sed -E "s/; [A-Z0-9-]* lost: .*//; s/[0-9]+\.[0-9]/N/g"' sh "$tool" "$koi8"
 expect "detect -v of a mark" 0 "UTF-8 (mark)" '^$' -- sh -c 'printf "\357\273\277x" | "$1" detect -b -v' sh "$tool"
+expect "detect --json counts each mark's bytes" 0 "UTF-32LE 4
+UTF-16LE 2
+UTF-8 3" '^$' -- sh -c 'printf "\377\376\000\000A\000\000\000" >"$2/32"; printf "\377\376A\000" >"$2/16"; printf "\357\273\277A" >"$2/8"
+  "$1" detect --json "$2/32" "$2/16" "$2/8" | jq -r "\"\(.charset) \(.bytes_examined)\""' sh "$tool" "$work"
 expect "detect -v of a refusal says why" 0 \
   "unknown (content; 12 bytes examined, 3 non-ASCII; cannot tell ISO-8859-2 (L," '^$' -- \
   sh -c '"$1" detect -b -v "$2" | sed -E "s/ [0-9.]* bits a character.*//; s/ISO-8859-2 \\([^,]*,/ISO-8859-2 (L,/"' sh "$tool" "$work/notes.txt"
@@ -55,7 +60,8 @@ expect "to-utf8 refuses what it cannot tell, and says what to type" 1 "" \
   "^charset-recode: $work/notes.txt: cannot tell ISO-8859-2 \\([^,]+, [0-9.]+ bits a character\\) from WINDOWS-1250 \\([^,]+, [0-9.]+ bits a character\\): [0-9.]+ bits apart \\(3 non-ASCII bytes\\); name it with --from; $work/out.txt was not created\$" -- \
   "$tool" to-utf8 "$work/notes.txt" "$work/out.txt"
 [ -e "$work/out.txt" ] && fail "a refused to-utf8 wrote OUT"
-expect "to-utf8 of binary data" 1 "" "^charset-recode: $work/image.png: binary data \\([0-9]+ control bytes in 29\\); name it with --from; " -- \
+# No advice to name a charset: following it would make data into text.
+expect "to-utf8 of binary data" 1 "" "^charset-recode: $work/image.png: binary data \\([0-9]+ control bytes in 29\\), no text to convert; $work/out.txt was not created\$" -- \
   "$tool" to-utf8 "$work/image.png" "$work/out.txt"
 expect "to-utf8 -v prints the decision to standard error" 0 "" "^$koi8: KOI8-R \\(content\\) -> UTF-8\$" -- \
   "$tool" to-utf8 -v "$koi8" "$work/out.txt"
@@ -65,9 +71,10 @@ printf '\xef\xbb\xbfmarked\n' >"$work/marked.txt"
 expect "to-utf8 --in-place -v, each file's decision" 0 "" \
   "^$work/koi8.txt: KOI8-R \\(content\\) -> UTF-8
 $work/utf8.txt: already UTF-8, left as it is
-$work/marked.txt: already UTF-8, left as it is\$" -- \
+$work/marked.txt: already UTF-8, left as it is
+charset-recode: 1 converted, 2 already UTF-8\$" -- \
   "$tool" to-utf8 --in-place -v -j 1 "$work/koi8.txt" "$work/utf8.txt" "$work/marked.txt"
-expect "to-utf8 --from is not a decision, and -v says nothing of it" 0 "" '^$' -- \
+expect "to-utf8 -v says a charset --from named" 0 "" "^$koi8: KOI8-R \\(named\\) -> UTF-8\$" -- \
   "$tool" to-utf8 -v --from KOI8-R "$koi8" "$work/out.txt"
 
 ## to-utf8 --dry-run: the decisions, nothing written, the real run's status
@@ -79,15 +86,17 @@ before=$(cat "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt" | cksum)
 # page, it is no text.
 expect "to-utf8 --dry-run --in-place prints every decision and fails as the run would" 1 \
   "$work/dry.txt: KOI8-R (content) -> UTF-8" \
-  "^charset-recode: $work/dry-notes.txt: cannot tell ISO-8859-2 .*; name it with --from
-charset-recode: $work/late.txt: no charset reads it as plausible text: .*; name it with --from\$" -- \
+  "^charset-recode: $work/dry-notes.txt: cannot tell ISO-8859-2 .*; name it with --from; $work/dry-notes.txt was left unchanged
+charset-recode: $work/late.txt: no charset reads it as plausible text: .*; name it with --from; $work/late.txt was left unchanged
+charset-recode: 1 to convert, 2 refused; a dry run, nothing written\$" -- \
   "$tool" to-utf8 --dry-run --in-place "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt"
 [ "$(cat "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt" | cksum)" = "$before" ] || fail "--dry-run changed a file"
 ln -s dry.txt "$work/dry-link.txt"
 ln "$work/dry-notes.txt" "$work/dry-linked.txt"
 expect "to-utf8 --dry-run --in-place leaves alone what the run leaves alone" 1 "$work/dry.txt: KOI8-R (content) -> UTF-8" \
   "^charset-recode: $work/dry-linked.txt: has 2 hard links, left as it is; --break-links converts it apart from the others
-charset-recode: $work/dry-link.txt: a symbolic link, left as it is; --follow-symlinks converts the file it leads to\$" -- \
+charset-recode: $work/dry-link.txt: a symbolic link, left as it is; --follow-symlinks converts the file it leads to
+charset-recode: 1 to convert, 2 refused; a dry run, nothing written\$" -- \
   "$tool" to-utf8 --dry-run --in-place "$work/dry.txt" "$work/dry-linked.txt" "$work/dry-link.txt"
 rm "$work/dry-link.txt" "$work/dry-linked.txt"
 expect "to-utf8 -n of IN and OUT writes no OUT" 0 "$koi8: KOI8-R (content) -> UTF-8" '^$' -- \

@@ -150,8 +150,9 @@ expect "OUT that never existed is said not to be created" 1 "" \
 expect "standard input through the decoder, a lead at the end" 1 A \
   "^charset-recode: -: incomplete UTF-16LE sequence at byte 4; standard output holds the text before it\$" -- \
   sh -c 'printf "\377\376A\000=\330" | "$1" to-utf8 -' sh "$tool"
+# A mark names its charset, whatever --from says.
 expect "standard input through the decoder, a lone trail" 1 A \
-  "^charset-recode: -: invalid utf-16 sequence at byte 4; standard output holds the text before it\$" -- \
+  "^charset-recode: -: invalid UTF-16LE sequence at byte 4; standard output holds the text before it\$" -- \
   sh -c 'printf "\377\376A\000\000\334B\000" | "$1" to-utf8 --from utf-16 -' sh "$tool"
 # Flushes: for a file that takes an old one's place (its data, then its
 # folder), none for a new OUT or with --no-sync.
@@ -290,7 +291,8 @@ else
   fi
   wait "$runner"
   raced=$?
-  [ "$raced" = 1 ] && [ "$(cat "$work/race.err")" = "charset-recode: $work/walked/sub/b.txt: changed while converting, left as it is" ] ||
+  [ "$raced" = 1 ] && [ "$(cat "$work/race.err")" = "charset-recode: $work/walked/sub/b.txt: changed while converting, left as it is
+charset-recode: 1 converted, 1 refused" ] ||
     fail "a folder swapped for a link under -r: status $raced, $(cat "$work/race.err")"
   check "-r converted the file before the swap" "$work/walked/a.txt" "$utf8"
   check "what the swapped-in folder link leads to" "$work/elsewhere/b.txt" "$old"

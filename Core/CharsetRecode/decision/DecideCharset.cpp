@@ -113,7 +113,7 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
   }
   if (std::string mark = CheckStringForUnicode(first); !mark.empty()) {
     decision.basis = DecisionBasis::Mark;
-    decision.bytesExamined = mark == UTF8 ? 3 : mark.size() == UTF16_LE.size() ? 2 : 4;
+    decision.bytesExamined = mark == UTF8 ? 3 : mark == UTF16_LE || mark == UTF16_BE ? 2 : 4;
     decision.charset = std::move(mark);
     return decision;
   }

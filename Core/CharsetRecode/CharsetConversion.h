@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <CharsetRecode/Export.h>
+
+namespace Tarsel::Core {
+
+// How CharsetEncoding::ConvertToUtf8 writes its UTF-8.
+struct CHARSETRECODE_EXPORT ConversionOptions {
+  // A byte-order mark first; without, none at all (a mark the input begins
+  // with is never written twice).
+  bool mark = false;
+  // Where the text's head names its charset (an XML declaration, an HTML
+  // meta tag, CSS's @charset, an Emacs, vim or Python coding cookie), the
+  // UTF-8 names UTF-8 instead, so that its readers read it right. True
+  // leaves every byte of the text as it was.
+  bool keepDeclarations = false;
+};
+
+// A declaration of the text that the UTF-8 names UTF-8 in.
+struct CHARSETRECODE_EXPORT RewrittenDeclaration {
+  std::string kind;    // "XML declaration", "HTML meta charset", ...
+  std::string charset; // the name it gave before, as written
+};
+
+// What a conversion did.
+struct CHARSETRECODE_EXPORT ConversionResult {
+  std::uint64_t bytesRead = 0;    // of the input, from where it stood
+  std::uint64_t bytesWritten = 0; // of UTF-8, the mark included
+  // Bytes at the end of the input that carried no character and were left
+  // out: 1 for UTF-16 of an odd length; 0 otherwise.
+  std::uint64_t bytesLeftOut = 0;
+  std::vector<RewrittenDeclaration> declarations;
+};
+
+} // namespace Tarsel::Core
