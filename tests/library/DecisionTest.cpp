@@ -151,6 +151,8 @@ std::vector<Case> Cases() {
        In("WINDOWS-1257", Repeated("Eile õhtul jalutasime kaua jõe ääres, rääkisime raamatutest ja vaatasime.\n", 900) +
                               "Aga šiffer ja žürii jäid meelde.\n"),
        "WINDOWS-1257", DecisionBasis::Content, ""},
+      // A line longer than any piece the scan holds, cut inside characters.
+      {"OneLongLineOfUtf8", Repeated("Grüße aus Köln ", 20000), "UTF-8", DecisionBasis::Content, ""},
       {"Utf8InPartIsTwoCharsets",
        In("WINDOWS-1252", "Grüße aus Köln, 1\nGrüße aus Köln, 2\n") + "Grüße aus Köln, 3\nGrüße aus Köln, 4\n", "",
        DecisionBasis::Content, "UTF-8 in 2 lines and WINDOWS-1252 in 2 lines"},

@@ -37,43 +37,86 @@ bool AllAscii(const unsigned char* bytes, std::size_t size) {
   return (any & 0x8080808080808080ull) == 0;
 }
 
-// Sorts each line that holds a byte from 0x80, across the ends of blocks.
+// Sorts each line that holds a byte from 0x80 as UTF-8 or not, in place
+// where the line lies whole in a block, else from a copy of its pieces; a
+// line longer than kLongestLine is judged in pieces of that length.
 class LineSorter {
 public:
-  explicit LineSorter(InputScan& scan) : scan_(scan) {}
+  explicit LineSorter(InputScan& scan) : scan_(scan), check_(detail::BestUtf8Check()) {}
 
   void Take(const unsigned char* bytes, std::size_t size) {
     while (size != 0) {
       const auto* end = static_cast<const unsigned char*>(std::memchr(bytes, '\n', size));
       const std::size_t length = end == nullptr ? size : static_cast<std::size_t>(end - bytes) + 1;
-      if (!line_.empty() || !AllAscii(bytes, length))
-        line_.append(reinterpret_cast<const char*>(bytes), length);
-      if (end != nullptr)
-        EndLine();
+      if (end != nullptr && carried_.empty()) {
+        if (!AllAscii(bytes, length))
+          Judge(bytes, length);
+      } else {
+        if (!carried_.empty() || !AllAscii(bytes, length))
+          Carry(bytes, length, end != nullptr);
+      }
       bytes += length;
       size -= length;
     }
   }
 
-  void Finish() { EndLine(); }
+  void Finish() {
+    if (!carried_.empty())
+      Judge(reinterpret_cast<const unsigned char*>(carried_.data()), carried_.size());
+    carried_.clear();
+  }
 
 private:
-  void EndLine() {
-    if (line_.empty())
+  static constexpr std::size_t kLongestLine = 64 * 1024;
+
+  void Carry(const unsigned char* bytes, std::size_t length, bool ends) {
+    carried_.append(reinterpret_cast<const char*>(bytes), length);
+    if (ends) {
+      Finish();
       return;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line_.data());
-    if (detail::BestUtf8Check()(bytes, line_.size())) {
-      ++scan_.utf8Lines;
-    } else {
-      ++scan_.otherLines;
-      if (scan_.otherText.size() < kOtherText)
-        scan_.otherText += line_.substr(0, kOtherText - scan_.otherText.size());
     }
-    line_.clear();
+    if (carried_.size() >= kLongestLine) {
+      // A piece ends where its last whole character does.
+      const auto* held = reinterpret_cast<const unsigned char*>(carried_.data());
+      const std::size_t whole = detail::WholeSequencesPrefix(held, carried_.size());
+      Judge(held, whole == 0 ? carried_.size() : whole);
+      carried_.erase(0, whole == 0 ? carried_.size() : whole);
+    }
+  }
+
+  // Whether the first sequence from 0x80 in `bytes` may be UTF-8: a line
+  // of a legacy charset almost always fails there, before the whole check.
+  static bool FirstSequenceMayBeUtf8(const unsigned char* bytes, std::size_t size) {
+    std::size_t at = 0;
+    while (at < size && bytes[at] < 0x80)
+      ++at;
+    if (at == size)
+      return true;
+    const unsigned char lead = bytes[at];
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0)
+      return false;
+    for (std::size_t k = 1; k < length && at + k < size; ++k)
+      if ((bytes[at + k] & 0xC0) != 0x80)
+        return false;
+    return true;
+  }
+
+  void Judge(const unsigned char* bytes, std::size_t size) {
+    if (AllAscii(bytes, size))
+      return; // a piece of a long line, all ASCII
+    if (FirstSequenceMayBeUtf8(bytes, size) && check_(bytes, size)) {
+      ++scan_.utf8Lines;
+      return;
+    }
+    ++scan_.otherLines;
+    if (scan_.otherText.size() < kOtherText)
+      scan_.otherText.append(reinterpret_cast<const char*>(bytes), std::min(size, kOtherText - scan_.otherText.size()));
   }
 
   InputScan& scan_;
-  std::string line_; // the line so far, when it holds a byte from 0x80
+  detail::Utf8Check check_;
+  std::string carried_; // a line's pieces from earlier blocks, when it holds a byte from 0x80
 };
 
 // Where each byte value first occurs, from `offset` on.
@@ -85,11 +128,28 @@ void Count(InputScan& scan, const unsigned char* bytes, std::size_t size, std::u
   // are the head's to tell.
   if (AllAscii(bytes, size))
     return;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (!scan.present[bytes[i]] && first != nullptr)
-      (*first)[bytes[i]] = offset + i;
-    scan.present[bytes[i]] = true;
+  // Without a branch a byte; the values new to this block are looked for
+  // once each afterwards, and most blocks have none.
+  std::array<std::uint8_t, 256> seen{};
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    scan.nonAscii += ((word & 0x8080808080808080ull) >> 7) * 0x0101010101010101ull >> 56;
+    for (int k = 0; k < 8; ++k)
+      seen[bytes[i + k]] = 1;
+  }
+  for (; i < size; ++i) {
     scan.nonAscii += bytes[i] >> 7;
+    seen[bytes[i]] = 1;
+  }
+  for (unsigned value = 0; value < 256; ++value) {
+    if (seen[value] == 0 || scan.present[value])
+      continue;
+    scan.present[value] = true;
+    if (first != nullptr)
+      (*first)[value] = offset + static_cast<std::uint64_t>(
+                                     static_cast<const unsigned char*>(std::memchr(bytes, int(value), size)) - bytes);
   }
 }
 
