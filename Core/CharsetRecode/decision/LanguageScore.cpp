@@ -69,23 +69,28 @@ std::uint32_t SlotsFor(std::size_t count) {
 } // namespace
 
 FoldedPairs PairsOf(const std::u32string& text) {
-  // Counted in a hash table of the pairs' keys, kept per thread and
-  // cleared after each use.
-  thread_local std::vector<std::uint64_t> keptKeys(1 << 14, 0);
-  thread_local std::vector<std::uint32_t> keptCounts(1 << 14, 0);
-  std::vector<std::uint64_t>& keys = keptKeys;
-  std::vector<std::uint32_t>& counts = keptCounts;
-  const std::size_t mask = keys.size() - 1;
+  // Counted in a hash table of the pairs' keys, kept per thread, as large
+  // as the text needs, and cleared after each use.
+  constexpr std::size_t kMostSlots = 1 << 14;
+  thread_local std::vector<std::uint64_t> keptKeys(kMostSlots, 0);
+  thread_local std::vector<std::uint32_t> keptCounts(kMostSlots, 0);
+  std::uint64_t* const keys = keptKeys.data();
+  std::uint32_t* const counts = keptCounts.data();
+  std::size_t slots = 64;
+  while (slots < kMostSlots && slots < 2 * text.size())
+    slots *= 2;
+  const std::size_t mask = slots - 1;
+  const int shift = 64 - __builtin_ctzll(slots);
   std::vector<std::size_t> touched;
   char32_t previous = U' ';
   for (const char32_t c : text) {
     const char32_t folded = Fold(c);
     if (folded == U' ' && previous == U' ')
       continue;
-    if ((folded >= 0x80 || previous >= 0x80) && touched.size() * 2 < keys.size()) {
+    if ((folded >= 0x80 || previous >= 0x80) && touched.size() * 2 < slots) {
       // 0 is no pair: a boundary always precedes or follows as U+0020.
       const std::uint64_t key = std::uint64_t(previous) << 32 | folded;
-      std::size_t slot = (key * 0x9E3779B97F4A7C15ull) >> 50 & mask;
+      std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
       while (keys[slot] != 0 && keys[slot] != key)
         slot = (slot + 1) & mask;
       if (keys[slot] == 0) {

@@ -9,7 +9,17 @@ namespace Tarsel::Core::decision {
 // surrogates, private use and what lies beyond Unicode. A reading that
 // gives any other is no reading of text; a byte of that kind marks binary
 // data.
-bool IsTextCharacter(char32_t c);
+inline bool IsTextCharacter(char32_t c) {
+  if (c >= 0xA0 && c < 0xD800)
+    return true;
+  if (c < 0x20)
+    return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x1A || c == 0x1B;
+  if (c >= 0x7F && c < 0xA0)
+    return false;
+  if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE || (c >= 0xE000 && c <= 0xF8FF))
+    return false;
+  return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
 
 // A byte below 0x80 that text never holds, for the binary check: the
 // controls that IsTextCharacter refuses. Shift out and shift in are text
