@@ -10,12 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "decision/LanguageModel.h"
-#include "detail/UnicodeProperties.h"
+#include "decision/TextFolding.h"
 
 namespace {
 
 using namespace Tarsel::Core::decision;
-using Tarsel::Core::detail::ToLower;
 
 constexpr char32_t kBoundary = U' ';
 constexpr unsigned kAbsent = 256; // dearer than any cost a table holds
@@ -44,11 +43,8 @@ unsigned Cost(const LanguageModel& model, const std::u32string& text) {
   return found != end && *found == key ? model.pairCosts[found - model.pairs] : kAbsent;
 }
 
-bool IsFolded(char32_t c) {
-  if (c < 0x80)
-    return c == kBoundary || (c >= U'a' && c <= U'z');
-  return ToLower(c) == c;
-}
+// The decision folds what it reads as the tables were folded.
+bool IsFolded(char32_t c) { return Fold(c) == c; }
 
 TEST(LanguageModels, HoldEveryLanguageOfTheLegacyCharsetsOnce) {
   const char* const tags[] = {"en", "fr", "de", "es", "pt", "it", "ca", "nl", "da", "nb", "sv", "fi",
@@ -100,6 +96,7 @@ TEST(LanguageModels, KnowEachScriptsLetters) {
   const Fact facts[] = {
       {"fr", U"é", U"ą"},   {"pl", U"ą", U"é"},   {"de", U"ü", U"ç"},     {"cs", U"ř", U"ő"},
       {"hu", U"ő", U"ř"},   {"tr", U"ı", U"ø"},   {"mt", U"ħ", U"ø"},     {"eo", U"ĉ", U"ç"},
+      {"ro", U"ț", U"ő"}, {"tr", U"ș", U"ő"}, // s and t with a cedilla fold to the comma below
       {"vi", U"ư", U"ą"},   {"sr-Latn", U"ž", U"ж"}, {"ru", U"ст", U"ъь"}, {"uk", U"ї", U"ы"},
       {"sr-Cyrl", U"ђ", U"ы"}, {"el", U"ου", U"ωω"}, {"he", U"ו", U"ء"},    {"fa", U"ی", U"ي"},
       {"ar", U"ي", U"ی"},   {"th", U"า", U"ฃ"},   {"ja", U"の", U"们"},   {"zh-Hans", U"们", U"們"},
