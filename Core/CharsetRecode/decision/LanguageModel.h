@@ -13,7 +13,8 @@ enum class Script : std::uint8_t { Latin, Cyrillic, Greek, Hebrew, Arabic, Thai,
 // scored: an ASCII letter becomes its small form, any other ASCII byte a
 // word boundary (U+0020, runs of them one), a character from U+0080 its
 // small form when it has a single one, else itself, so that punctuation
-// such as a geresh or a middle dot is learnt like a letter.
+// such as a geresh or a middle dot is learnt like a letter; s and t with a
+// cedilla are the same letters as with a comma below (TextFolding.h).
 // A cost is -log2 of a probability, times 8, rounded, at most 255.
 struct LanguageModel {
   const char* tag;  // BCP 47: "pt", "sr-Cyrl", "zh-Hant"
