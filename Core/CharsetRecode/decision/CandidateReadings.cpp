@@ -44,6 +44,15 @@ BytePairs PairBytes(const std::string& sample) {
   thread_local std::vector<std::uint32_t> keptCounts(1 << 16, 0);
   std::vector<std::uint32_t>& counts = keptCounts;
   std::vector<std::uint16_t> touched;
+  // Cleared on every way out, an exception's too, for the next sample.
+  struct Clear {
+    std::vector<std::uint32_t>& counts;
+    const std::vector<std::uint16_t>& touched;
+    ~Clear() {
+      for (const std::uint16_t key : touched)
+        counts[key] = 0;
+    }
+  } clear{counts, touched};
   std::uint8_t previous = ' ';
   for (const char c : sample) {
     auto byte = static_cast<std::uint8_t>(c);
@@ -65,10 +74,8 @@ BytePairs PairBytes(const std::string& sample) {
   }
   std::sort(touched.begin(), touched.end());
   bytes.pairs.reserve(touched.size());
-  for (const std::uint16_t key : touched) {
+  for (const std::uint16_t key : touched)
     bytes.pairs.push_back({std::uint8_t(key >> 8), std::uint8_t(key & 0xFF), counts[key]});
-    counts[key] = 0;
-  }
   return bytes;
 }
 

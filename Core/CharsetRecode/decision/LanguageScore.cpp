@@ -82,6 +82,19 @@ FoldedPairs PairsOf(const std::u32string& text) {
   const std::size_t mask = slots - 1;
   const int shift = 64 - __builtin_ctzll(slots);
   std::vector<std::size_t> touched;
+  // Cleared on every way out, an exception's too, for the next text.
+  struct Clear {
+    std::uint64_t* keys;
+    std::uint32_t* counts;
+    const std::vector<std::size_t>& touched;
+    ~Clear() {
+      for (const std::size_t slot : touched)
+      {
+        keys[slot] = 0;
+        counts[slot] = 0;
+      }
+    }
+  } clear{keys, counts, touched};
   char32_t previous = U' ';
   for (const char32_t c : text) {
     const char32_t folded = Fold(c);
@@ -103,11 +116,8 @@ FoldedPairs PairsOf(const std::u32string& text) {
   }
   FoldedPairs pairs;
   pairs.reserve(touched.size());
-  for (const std::size_t slot : touched) {
+  for (const std::size_t slot : touched)
     pairs.push_back({char32_t(keys[slot] >> 32), char32_t(keys[slot] & 0xFFFFFFFF), counts[slot]});
-    keys[slot] = 0;
-    counts[slot] = 0;
-  }
   return pairs;
 }
 
