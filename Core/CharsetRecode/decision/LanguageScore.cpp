@@ -88,8 +88,7 @@ FoldedPairs PairsOf(const std::u32string& text) {
     std::uint32_t* counts;
     const std::vector<std::size_t>& touched;
     ~Clear() {
-      for (const std::size_t slot : touched)
-      {
+      for (const std::size_t slot : touched) {
         keys[slot] = 0;
         counts[slot] = 0;
       }
