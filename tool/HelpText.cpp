@@ -36,9 +36,9 @@ const std::vector<CommandHelp>& CommandHelps() {
        {"[OPTION]... [IN [OUT]]", "--in-place [OPTION]... FILE..."},
        "Without --from, a byte-order mark at the head of IN names its encoding; without one, the encoding is "
        "judged from the content of its first 64 KiB, and a file that cannot be told is left alone, with the reason. "
-       "--from names the encoding of the files that need converting: a byte-order mark still names its own, a "
-       "file that is UTF-8 stays as it is (--reread-utf8 reads it as CHARSET too), and binary data is no text "
-       "(skipped with --in-place, and no failure). Where the text's head names its encoding (an XML declaration, "
+       "--from names the encoding of the files that need converting: a file in a Unicode form, told by its "
+       "byte-order mark or by its content, is read as what it is, UTF-8 staying as it is (--reread-utf8 reads it "
+       "as CHARSET too), and binary data is no text (skipped with --in-place, and no failure). Where the text's head names its encoding (an XML declaration, "
        "an HTML meta tag, CSS @charset, an Emacs, vim or Python coding cookie), the UTF-8 names UTF-8, unless "
        "--keep-declarations. No byte-order mark is written unless --mark asks for one. OUT is written whole "
        "before it takes the place of the old one: after a failure or an interruption it is as it was. IN of - is "

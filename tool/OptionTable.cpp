@@ -27,8 +27,8 @@ const std::vector<OptionSpec>& OptionTable() {
        "With -r, enter folders that are on other file systems too."},
       {Id::From, '\0', "from", "CHARSET", "to-utf8",
        "Read the files that need converting as CHARSET: any name iconv knows, and every name this tool answers. "
-       "A file with a byte-order mark is still read as its mark says, a file that is UTF-8 stays as it is, and "
-       "binary data is skipped."},
+       "A file in a Unicode form (by its byte-order mark or its content) is still read as what it is, a file "
+       "that is UTF-8 stays as it is, and binary data is skipped."},
       {Id::RereadUtf8, '\0', "reread-utf8", nullptr, "to-utf8",
        "With --from, read files that are UTF-8 as CHARSET too: to undo a conversion that was wrong."},
       {Id::KeepDeclarations, '\0', "keep-declarations", nullptr, "to-utf8",

@@ -41,8 +41,14 @@ void Decide(const Invocation& invocation, Plan& plan) {
     plan.reason = invocation.inPlace ? decision.reason : decision.reason + ", no text to convert";
     return;
   }
-  const bool named = !invocation.from.empty() && decision.basis != DecisionBasis::Mark &&
-                     (decided != CharsetEncoding::UTF8 || invocation.rereadUtf8);
+  // A Unicode form, by its mark or by its content, is no legacy charset to
+  // name: UTF-8 is read as --from says only when asked to.
+  const bool unicode = decided == CharsetEncoding::UTF8 || decided == CharsetEncoding::UTF16_LE ||
+                       decided == CharsetEncoding::UTF16_BE || decided == CharsetEncoding::UTF32_LE ||
+                       decided == CharsetEncoding::UTF32_BE;
+  const bool named = !invocation.from.empty() &&
+                     (!unicode || (invocation.rereadUtf8 && decided == CharsetEncoding::UTF8 &&
+                                   decision.basis != DecisionBasis::Mark));
   if (named) {
     plan.charset = invocation.from;
     plan.basis = "named";

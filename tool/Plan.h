@@ -38,8 +38,9 @@ struct Plan {
 
 // The plan for `operand`: opened, vetted and decided, never throwing for
 // the operand's sake. --from names the charset of the files that need
-// converting: a byte-order mark still names its own, UTF-8 stays UTF-8
-// (unless --reread-utf8) and binary data is never text.
+// converting: a Unicode form, told by its mark or by its content, is read
+// as what it is, UTF-8 stays UTF-8 (unless --reread-utf8 and no mark says
+// so) and binary data is never text.
 Plan MakePlan(const Invocation& invocation, const Operand& operand);
 
 } // namespace charset_recode

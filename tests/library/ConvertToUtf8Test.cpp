@@ -4,6 +4,7 @@
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/CharsetErrors.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,30 +71,29 @@ TEST(ConvertToUtf8, TellsWhatItDid) {
   EXPECT_EQ(cyrillic.result.bytesLeftOut, 0u);
 }
 
-// Invalid UTF-16 fails as any invalid input does, where iconv says, on the
-// decoder's path as on iconv's.
+// Invalid UTF-16 fails as any invalid input does, where glibc's iconv says
+// (its offsets, written out: under qemu the target's iconv may not be
+// there to ask), on the decoder's path as on iconv's.
 TEST(ConvertToUtf8, InvalidUtf16IsInvalidInputWhereIconvSaysSo) {
   struct Case {
     const char* charset;
     std::string input;
+    std::uint64_t at;
     bool incomplete;
   };
   const Case cases[] = {
-      {"UTF-16LE", Bytes("FF FE 41 00 00 DC 42 00"), false},  // a lone trail, after a mark
-      {"UTF-16LE", Bytes("41 00 00 D8 41 00"), false},        // a lead with no trail
-      {"UTF-16LE", Bytes("41 00 00 D8"), true},               // a lead the input ends after
-      {"UTF-16BE", Bytes("FE FF 00 41 DC 00"), false},
-      {"UTF-16", Bytes("FE FF 00 41 D8 00"), true},
+      {"UTF-16LE", Bytes("FF FE 41 00 00 DC 42 00"), 4, false}, // a lone trail, after a mark
+      {"UTF-16LE", Bytes("41 00 00 D8 41 00"), 2, false},       // a lead with no trail
+      {"UTF-16LE", Bytes("41 00 00 D8"), 2, true},              // a lead the input ends after
+      {"UTF-16BE", Bytes("FE FF 00 41 DC 00"), 4, false},
+      {"UTF-16", Bytes("FE FF 00 41 D8 00"), 4, true},
   };
   for (const Case& c : cases) {
     const Converted converted = Convert(c.input, c.charset);
     ASSERT_TRUE(converted.failure) << c.charset << " " << Hex(c.input);
-    EXPECT_EQ(converted.failure->incomplete(), c.incomplete) << Hex(c.input);
     EXPECT_EQ(converted.failure->charset(), c.charset);
-    const auto iconv = testing_support::IconvWholeInput(c.charset, c.input);
-    ASSERT_TRUE(iconv && !iconv->text) << Hex(c.input);
-    EXPECT_EQ(converted.failure->byte_offset(), iconv->stoppedAt) << c.charset << " " << Hex(c.input);
-    EXPECT_EQ(iconv->incomplete, c.incomplete) << Hex(c.input);
+    EXPECT_EQ(converted.failure->byte_offset(), c.at) << c.charset << " " << Hex(c.input);
+    EXPECT_EQ(converted.failure->incomplete(), c.incomplete) << Hex(c.input);
   }
 }
 

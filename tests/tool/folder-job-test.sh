@@ -20,6 +20,7 @@ documents() {
   printf 'gar\xc3\xa7on\n' >"$1/utf8.txt"
   printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0' >"$1/image.png"
   ln -s letter.txt "$1/link.txt"
+  printf 'P\0S\0>\0 \0d\0i\0r\0 \0C\0:\0\\\0D\0o\0n\0n\0\xe9\0e\0s\0\r\0\n\0' >"$1/powershell.log" # UTF-16LE, no mark
 }
 
 ## --from converts what needs converting, and nothing else
@@ -27,12 +28,13 @@ documents "$work/d"
 png=$(hex <"$work/d/image.png")
 expect "--from over UTF-8 and binary files" 0 "" "^charset-recode: $work/d/image.png: binary data \\([0-9]+ control bytes in 29\\), skipped
 charset-recode: $work/d/link.txt: a symbolic link, not followed
-charset-recode: 1 converted, 1 already UTF-8, 2 skipped \\(1 binary, 1 link\\)\$" -- \
+charset-recode: 2 converted, 1 already UTF-8, 2 skipped \\(1 binary, 1 link\\)\$" -- \
   "$tool" to-utf8 -r --in-place --from ISO-8859-1 "$work/d"
 check "--from converted the Latin-1 letter" "$work/d/letter.txt" "$(printf '%s' "$latin" | iconv -f ISO-8859-1 -t UTF-8 | hex)"
 check "--from left the UTF-8 letter" "$work/d/utf8.txt" 676172c3a76f6e0a
 check "--from left the image" "$work/d/image.png" "$png"
-expect "the second run changes nothing and fails nothing" 0 "" "charset-recode: 2 already UTF-8, 2 skipped" -- \
+check "--from read UTF-16 without a mark as UTF-16" "$work/d/powershell.log" "$(printf 'PS> dir C:\\Donn\xc3\xa9es\r\n' | hex)"
+expect "the second run changes nothing and fails nothing" 0 "" "charset-recode: 3 already UTF-8, 2 skipped" -- \
   "$tool" to-utf8 -r --in-place --from ISO-8859-1 "$work/d"
 expect "--reread-utf8 reads UTF-8 as --from says" 0 "" '^$' -- \
   "$tool" to-utf8 --in-place --from ISO-8859-1 --reread-utf8 "$work/d/utf8.txt"
@@ -84,6 +86,7 @@ $work/j/café.txt skipped=null already UTF-8
 $work/j/image.png skipped=binary skipped
 $work/j/letter.txt skipped=null converted
 $work/j/link.txt skipped=a symbolic link, not followed skipped
+$work/j/powershell.log skipped=null converted
 $work/j/utf8.txt skipped=null already UTF-8" '.' -- \
   bash -c 'set -o pipefail; "$1" to-utf8 -n --json -r --in-place --from ISO-8859-1 "$2" |
     jq -r "\"\(.file | sub(\"\\ufffd\"; \"\\\\udcff\")) skipped=\(.skipped // \"null\" | sub(\" data.*\"; \"\")) \(.outcome)\""' sh "$tool" "$work/j"
