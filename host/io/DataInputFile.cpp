@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include <Tarsel/Core/Folder.h>
+
 #include "DescriptorIdentity.h"
 #include "OpenFile.h"
 #include "PageAlignedBuffer.h"
@@ -31,6 +33,10 @@ int RefuseDirectory(int descriptor, const ioPath& path) {
   return descriptor;
 }
 
+// Never through a link as the last component, never waiting for a FIFO's
+// writer, never taking a terminal as the controlling one.
+constexpr int kToReplace = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+
 int OpenForReading(const ioPath& path) { return RefuseDirectory(detail::OpenFile(path, O_RDONLY, "Cannot open"), path); }
 
 } // namespace
@@ -40,7 +46,23 @@ boost::intrusive_ptr<DataInputFile> DataInputFile::Create(const ioPath& path) {
 }
 
 boost::intrusive_ptr<DataInputFile> DataInputFile::OpenToReplace(const ioPath& path) {
-  const int descriptor = detail::OpenFile(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, "Cannot open");
+  return AdoptWaiting(path, detail::OpenFile(path, kToReplace, "Cannot open"));
+}
+
+boost::intrusive_ptr<DataInputFile> DataInputFile::OpenToReplace(const Folder& folder, const std::string& name,
+                                                                 const ioPath& shown) {
+  if (name.empty() || name.find('/') != std::string::npos || std::strlen(name.c_str()) != name.size())
+    TARSEL_THROW_SYSTEM_ERROR("Cannot open", shown, EINVAL);
+  int descriptor;
+  do
+    descriptor = ::openat(folder.Descriptor(), name.c_str(), kToReplace | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0)
+    TARSEL_THROW_SYSTEM_ERROR("Cannot open", shown, errno);
+  return AdoptWaiting(shown, descriptor);
+}
+
+boost::intrusive_ptr<DataInputFile> DataInputFile::AdoptWaiting(const ioPath& path, int descriptor) {
   // Reads of a file that turns out to be one to convert wait as usual.
   const int flags = ::fcntl(descriptor, F_GETFL);
   if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {

@@ -1,6 +1,7 @@
 #include <Tarsel/Core/DataOutputFile.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <stdexcept>
 #include <utility>
 
@@ -16,6 +16,7 @@
 
 #include <Tarsel/CallStack.h>
 #include <Tarsel/Core/DataInputFile.h>
+#include <Tarsel/Core/Folder.h>
 #include <Tarsel/Exception.h>
 #include <Tarsel/Throw.h>
 
@@ -24,21 +25,11 @@
 #include "PageAlignedBuffer.h"
 #include "SystemCalls.h"
 #include "SystemError.h"
+#include "TemporaryNames.h"
 
 namespace Tarsel::Core {
 
 namespace {
-
-// Short and fixed, whatever the target's name: a target of 255 bytes, the
-// longest name a folder takes, still gets a new file beside it.
-std::string TemporaryName() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  std::string name = ".charset-recode.";
-  for (int i = 0; i < 10; ++i)
-    name += kLetters[random() % (sizeof kLetters - 1)];
-  return name;
-}
 
 // The names of the extended attributes of the open file, ACLs among them;
 // none where the file system has none.
@@ -117,51 +108,61 @@ boost::intrusive_ptr<DataOutputFile> DataOutputFile::FromDescriptor(int descript
 }
 
 boost::intrusive_ptr<DataOutputFile> DataOutputFile::CreateBeside(const ioPath& target) {
-  const std::string path = target.utf8string();
-  const std::size_t slash = path.rfind('/');
-  const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..")
+  std::string name;
+  auto folder = Folder::OfFile(target, name, "Cannot create");
+  return CreateBeside(std::move(folder), name, target);
+}
+
+boost::intrusive_ptr<DataOutputFile> DataOutputFile::CreateBeside(boost::intrusive_ptr<const Folder> folder,
+                                                                  const std::string& name, const ioPath& target) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
     TARSEL_THROW_SYSTEM_ERROR("Cannot create", target, EISDIR);
-  if (std::strlen(path.c_str()) != path.size())
+  if (std::strlen(name.c_str()) != name.size())
     TARSEL_THROW_SYSTEM_ERROR("Cannot create", target, EINVAL);
-  int folder;
-  do
-    folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  while (folder < 0 && errno == EINTR);
-  // Told by the file the caller named, not by its folder.
-  if (folder < 0)
-    TARSEL_THROW_SYSTEM_ERROR("Cannot create", target, errno);
-  auto fail = [&](int error) {
-    ::close(folder);
-    TARSEL_THROW_SYSTEM_ERROR("Cannot create", target, error);
-  };
+  // Where names cannot be removed, the new file would stay whatever came
+  // of it.
+  if (folder->AppendOnly())
+    TARSEL_THROW_SYSTEM_ERROR("Cannot create", target, EPERM);
+  const int at = folder->Descriptor();
   std::string temporaryName;
-  int descriptor = detail::system::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  int descriptor = detail::system::openat(at, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without nameless files: a hidden name, made as
     // mkostemp makes one, but in the folder already open.
     for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
-      temporaryName = TemporaryName();
-      descriptor = detail::system::openat(folder, temporaryName.c_str(),
+      temporaryName = detail::NewTemporaryName();
+      descriptor = detail::system::openat(at, temporaryName.c_str(),
                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (descriptor < 0 && errno != EEXIST)
         break;
     }
   }
   if (descriptor < 0)
-    fail(errno);
+    TARSEL_THROW_SYSTEM_ERROR("Cannot create", target, errno);
+  // Held locked until it is in place or gone: a later run that finds it
+  // under its hidden name knows it is at work, not left behind.
+  const int lock = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    if (lock >= 0)
+      ::close(lock);
+    ::close(descriptor);
+    if (!temporaryName.empty())
+      ::unlinkat(at, temporaryName.c_str(), 0);
+    TARSEL_THROW_SYSTEM_ERROR("Cannot create", target, error);
+  }
   boost::intrusive_ptr<DataOutputFile> file;
   try {
     file = Adopt(target, descriptor);
   } catch (...) {
     if (!temporaryName.empty())
-      ::unlinkat(folder, temporaryName.c_str(), 0);
-    ::close(folder);
+      ::unlinkat(at, temporaryName.c_str(), 0);
+    ::close(lock);
     throw;
   }
-  file->folder_ = folder;
-  file->folderPath_ = folderPath;
+  file->folderHandle_ = std::move(folder);
+  file->folder_ = at;
+  file->lock_ = lock;
   file->name_ = name;
   file->temporaryName_ = std::move(temporaryName);
   return file;
@@ -177,12 +178,13 @@ DataOutputFile::~DataOutputFile() {
     WriteOutBuffer();
   Close();
   DropTemporaryName();
-  if (folder_ >= 0)
-    ::close(folder_);
+  // The folder is the handle's to close; the lock goes last, with the name.
+  if (lock_ >= 0)
+    ::close(lock_);
 }
 
 ioPath DataOutputFile::TemporaryPath() const {
-  return temporaryName_.empty() ? ioPath() : ioPath(folderPath_ + "/" + temporaryName_);
+  return temporaryName_.empty() ? ioPath() : folderHandle_->PathOf(temporaryName_);
 }
 
 void DataOutputFile::DropTemporaryName() noexcept {
@@ -233,7 +235,7 @@ bool DataOutputFile::ReplaceTargetIfUnchanged(const DataInputFile& original, boo
 
 std::string DataOutputFile::LinkIntoFolder() {
   for (int attempt = 0;; ++attempt) {
-    const std::string name = TemporaryName();
+    const std::string name = detail::NewTemporaryName();
     // By the descriptor where the caller may (CAP_DAC_READ_SEARCH), else
     // through the process's own view of it.
     if (detail::system::linkat(descriptor_, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0)
@@ -253,7 +255,19 @@ bool DataOutputFile::StillNames(const DataInputFile& original) const {
   if (::fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
     return false;
   return detail::StatusFrom(named).identity == original.StatusAtOpen().identity &&
-         original.CurrentStatus().SameContentAs(original.StatusAtOpen());
+         original.CurrentStatus().UntouchedSince(original.StatusAtOpen());
+}
+
+bool DataOutputFile::HoldsTheOriginal(const DataInputFile& original) const {
+  struct stat held {};
+  if (::fstatat(folder_, temporaryName_.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  const FileStatus& atOpen = original.StatusAtOpen();
+  const FileStatus now = original.CurrentStatus();
+  // The exchange itself moves the change time; size, modification time and
+  // links tell a write or a new link since.
+  return detail::StatusFrom(held).identity == atOpen.identity && now.SameContentAs(atOpen) &&
+         now.links == atOpen.links;
 }
 
 bool DataOutputFile::Replace(const DataInputFile* original, bool durable) {
@@ -279,11 +293,14 @@ bool DataOutputFile::Replace(const DataInputFile* original, bool durable) {
     DropTemporaryName();
     ThrowWriteFailed(Destination(), error_);
   }
+  const bool placed = original == nullptr ? Rename() : Exchange(*original);
+  if (placed && durable && detail::system::fsync(folder_) != 0)
+    TARSEL_THROW_SYSTEM_ERROR("Cannot make the new name durable of", path_, errno);
+  return placed;
+}
+
+bool DataOutputFile::Rename() {
   detail::system::BeforeReplacing();
-  if (original != nullptr && !StillNames(*original)) {
-    DropTemporaryName();
-    return false;
-  }
   if (detail::system::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) {
     const int error = errno;
     DropTemporaryName();
@@ -291,8 +308,54 @@ bool DataOutputFile::Replace(const DataInputFile* original, bool durable) {
   }
   replaced_ = true;
   temporaryName_.clear();
-  if (durable && detail::system::fsync(folder_) != 0)
-    TARSEL_THROW_SYSTEM_ERROR("Cannot make the new name durable of", path_, errno);
+  return true;
+}
+
+// The new file and the target trade names in one step, so that the check
+// that the target is still the file that was read comes after the step, not
+// before it: a change that slipped in is seen, and the names traded back.
+bool DataOutputFile::Exchange(const DataInputFile& original) {
+  if (!original.CurrentStatus().UntouchedSince(original.StatusAtOpen())) {
+    DropTemporaryName();
+    return false;
+  }
+  detail::system::BeforeReplacing();
+  if (detail::system::renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(), RENAME_EXCHANGE) != 0) {
+    const int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+      // A file system that cannot trade names: checked, then renamed, and
+      // what comes between the two is not seen.
+      if (!StillNames(original)) {
+        DropTemporaryName();
+        return false;
+      }
+      return Rename();
+    }
+    DropTemporaryName();
+    if (error == ENOENT)
+      return false; // the target went meanwhile
+    TARSEL_THROW_SYSTEM_ERROR("Cannot replace", path_, error);
+  }
+  if (!HoldsTheOriginal(original)) {
+    if (detail::system::renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(), RENAME_EXCHANGE) != 0) {
+      // Both files are still there, under each other's names: nothing is
+      // lost, and the message says where the other one is.
+      const int error = errno;
+      replaced_ = true;
+      const std::string where = TemporaryPath().utf8string();
+      temporaryName_.clear();
+      TARSEL_THROW_SYSTEM_ERROR(("Cannot put back (it is now '" + where + "')").c_str(), path_, error);
+    }
+    DropTemporaryName();
+    return false;
+  }
+  replaced_ = true;
+  // The old file's other name goes; the old file, still open, is locked.
+  const std::string oldName = std::exchange(temporaryName_, std::string());
+  if (::unlinkat(folder_, oldName.c_str(), 0) != 0)
+    TARSEL_THROW_SYSTEM_ERROR(("Cannot remove the old file, now '" + folderHandle_->PathOf(oldName).utf8string() +
+                               "', of").c_str(),
+                              path_, errno);
   return true;
 }
 

@@ -53,6 +53,8 @@ FileStatus StatusFrom(const struct stat& status) noexcept {
   result.size = static_cast<std::uint64_t>(status.st_size);
   result.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
   result.modifiedNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  result.changedSeconds = static_cast<std::int64_t>(status.st_ctim.tv_sec);
+  result.changedNanoseconds = static_cast<std::int64_t>(status.st_ctim.tv_nsec);
   return result;
 }
 

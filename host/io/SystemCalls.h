@@ -20,6 +20,7 @@ using ::fsync;
 using ::linkat;
 using ::openat;
 using ::renameat;
+using ::renameat2;
 using ::write;
 
 // Nothing happens there in a build that ships.

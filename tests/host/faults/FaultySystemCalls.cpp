@@ -18,6 +18,7 @@ Faults pending;
 // host layer under a tool test.
 std::atomic<int> fsyncs{0};
 std::atomic<int> renames{0};
+std::atomic<int> exchanges{0};
 std::function<void()> beforeReplacing;
 } // namespace
 
@@ -25,11 +26,12 @@ void Inject(const Faults& faults) {
   pending = faults;
   fsyncs = 0;
   renames = 0;
+  exchanges = 0;
 }
 
 void BeforeReplacing(std::function<void()> moment) { beforeReplacing = std::move(moment); }
 
-Counts CallCounts() { return {fsyncs.load(), renames.load()}; }
+Counts CallCounts() { return {fsyncs.load(), renames.load(), exchanges.load()}; }
 
 } // namespace fault_injection
 
@@ -89,6 +91,18 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
   ++fault_injection::renames;
   return ::renameat(fromFolder, from, toFolder, to);
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
+  ++fault_injection::renames;
+  if ((flags & RENAME_EXCHANGE) != 0) {
+    ++fault_injection::exchanges;
+    if (pending.exchangeError != 0 || std::getenv("TARSEL_IO_NO_EXCHANGE")) {
+      errno = pending.exchangeError != 0 ? pending.exchangeError : EINVAL;
+      return -1;
+    }
+  }
+  return ::renameat2(fromFolder, from, toFolder, to, flags);
 }
 
 void BeforeReplacing() {

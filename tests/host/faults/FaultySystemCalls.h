@@ -17,9 +17,13 @@ int fsync(int descriptor);
 int openat(int folder, const char* path, int flags, mode_t mode);
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 int renameat(int fromFolder, const char* from, int toFolder, const char* to);
-// Runs what a test asked to run there; in a process started by a tool
-// test, with TARSEL_IO_PAUSE_BEFORE_REPLACING naming a FIFO, waits until a
-// writer has opened and closed it.
+// With TARSEL_IO_NO_EXCHANGE set, or exchangeError injected, an exchange
+// fails as on a file system that cannot trade names (EINVAL).
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags);
+// Called just before the system call that puts a new file in place (the
+// exchange, or the rename): runs what a test asked to run there; in a
+// process started by a tool test, with TARSEL_IO_PAUSE_BEFORE_REPLACING
+// naming a FIFO, waits until a writer has opened and closed it.
 void BeforeReplacing();
 } // namespace Tarsel::Core::detail::system
 
@@ -32,6 +36,7 @@ struct Faults {
   int temporaryFileError = 0; // every open with O_TMPFILE fails with this (as with
                               // TARSEL_IO_NO_TMPFILE set, EOPNOTSUPP)
   int fsyncError = 0;        // the next fsync fails with this
+  int exchangeError = 0;     // every exchange of names fails with this
 };
 
 // Replaces the faults to come; Faults{} ends them.
@@ -44,7 +49,8 @@ void BeforeReplacing(std::function<void()> moment);
 // How many times each call was made since the last Inject.
 struct Counts {
   int fsyncs = 0;
-  int renames = 0;
+  int renames = 0;   // renames and exchanges, those refused too
+  int exchanges = 0; // exchanges alone
 };
 Counts CallCounts();
 

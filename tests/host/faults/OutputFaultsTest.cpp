@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,22 +156,60 @@ TEST(OutputFaults, ADataErrorFoundBySyncOrCloseLeavesTheTargetAsItWas) {
   }
 }
 
-TEST(OutputFaults, TextAddedJustBeforeTheRenameIsNotLost) {
-  const TemporaryDirectory directory;
-  const std::string target = directory.Write("target", "old");
-  const auto original = DataInputFile::OpenToReplace(ioPath(target));
-  const auto file = DataOutputFile::CreateBeside(ioPath(target));
-  ASSERT_EQ(file->Write("new", 3), 3u);
-  const Inject inject({});
-  fault_injection::BeforeReplacing([&] {
+// The moment before the step that puts the new file in place is the one
+// the seam pauses at: what changes there is seen after the exchange, and
+// traded back; without an exchange, the check just before the rename sees it.
+TEST(OutputFaults, WhatChangesJustBeforeTheExchangeIsTradedBack) {
+  struct Change {
+    const char* what;
+    std::function<void(const std::string& target, const std::string& folder)> make;
+    const char* left; // the target's text afterwards
+  };
+  const auto append = [](const std::string& target, const char* text) {
     std::FILE* appending = std::fopen(target.c_str(), "a");
-    std::fputs(" and more", appending);
+    std::fputs(text, appending);
     std::fclose(appending);
-  });
-  EXPECT_FALSE(file->ReplaceTargetIfUnchanged(*original));
-  EXPECT_EQ(ReadFile(target), "old and more");
-  EXPECT_EQ(fault_injection::CallCounts().renames, 0);
-  EXPECT_EQ(directory.Entries(), 1u);
+  };
+  const Change changes[] = {
+      {"nothing", [](const std::string&, const std::string&) {}, "new"},
+      {"text appended", [&](const std::string& target, const std::string&) { append(target, " and more"); },
+       "old and more"},
+      {"a hard link made", [](const std::string& target, const std::string& folder) {
+         ::link(target.c_str(), (folder + "/second name").c_str());
+       }, "old"},
+      {"another file moved into its place", [](const std::string& target, const std::string& folder) {
+         std::FILE* other = std::fopen((folder + "/other").c_str(), "w");
+         std::fputs("other", other);
+         std::fclose(other);
+         ::rename((folder + "/other").c_str(), target.c_str());
+       }, "other"},
+      {"removed", [](const std::string& target, const std::string&) { ::unlink(target.c_str()); }, nullptr},
+  };
+  for (const bool exchanges : {true, false}) {
+    for (const Change& change : changes) {
+      const std::string what = std::string(change.what) + (exchanges ? "" : ", no exchange");
+      const TemporaryDirectory directory;
+      const std::string target = directory.Write("target", "old");
+      const auto original = DataInputFile::OpenToReplace(ioPath(target));
+      const auto file = DataOutputFile::CreateBeside(ioPath(target));
+      ASSERT_EQ(file->Write("new", 3), 3u);
+      fault_injection::Faults faults;
+      faults.exchangeError = exchanges ? 0 : EINVAL;
+      const Inject inject(faults);
+      fault_injection::BeforeReplacing([&] { change.make(target, directory.path()); });
+      const bool unchanged = std::string(change.what) == "nothing";
+      EXPECT_EQ(file->ReplaceTargetIfUnchanged(*original), unchanged) << what;
+      EXPECT_EQ(ReadFile(target), change.left ? std::optional<std::string>(change.left) : std::nullopt) << what;
+      const int exchanged = fault_injection::CallCounts().exchanges;
+      if (exchanges)
+        EXPECT_EQ(exchanged, unchanged || change.left == nullptr ? 1 : 2) << what << ": traded, and back";
+      else
+        EXPECT_EQ(fault_injection::CallCounts().renames, unchanged ? 2 : 1) << what << ": a rename only if unchanged";
+      for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".charset-recode.", 0), std::string::npos)
+            << what << ": left " << entry.path();
+    }
+  }
 }
 
 TEST(OutputFaults, ACommitFailsAsAWriteOfTheSameBytesFails) {

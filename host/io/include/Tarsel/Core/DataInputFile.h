@@ -15,6 +15,8 @@
 
 namespace Tarsel::Core {
 
+class Folder;
+
 namespace detail {
 class PageAlignedBuffer;
 }
@@ -32,6 +34,11 @@ public:
   // it by StatusAtOpen): never through a symbolic link as the last component
   // (IOException with ELOOP), and without waiting for a FIFO's writer.
   static boost::intrusive_ptr<DataInputFile> OpenToReplace(const ioPath& path);
+
+  // The same for the file `name` in `folder`, looked up there once; `shown`
+  // stands for it in error descriptions.
+  static boost::intrusive_ptr<DataInputFile> OpenToReplace(const Folder& folder, const std::string& name,
+                                                           const ioPath& shown);
 
   // A stream of its own over what `descriptor` reads (standard input, say),
   // from where it stands; `name` stands for it in error descriptions.
@@ -77,6 +84,7 @@ private:
   friend class DataOutputFile;
 
   static boost::intrusive_ptr<DataInputFile> Adopt(const ioPath& path, int descriptor);
+  static boost::intrusive_ptr<DataInputFile> AdoptWaiting(const ioPath& path, int descriptor);
   DataInputFile(ioPath path, int descriptor);
   ~DataInputFile() override;
 

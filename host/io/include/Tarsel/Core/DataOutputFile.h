@@ -17,6 +17,7 @@
 namespace Tarsel::Core {
 
 class DataInputFile;
+class Folder;
 
 namespace detail {
 class PageAlignedBuffer;
@@ -45,10 +46,17 @@ public:
   // A new file in the folder of `target`, for ReplaceTarget to put in its
   // place once whole: nameless (O_TMPFILE) and of mode 0600 from the start,
   // or, where the file system cannot make nameless files, under a hidden
-  // name of its own, mode 0600 too. Until it is put in place, releasing the
-  // stream leaves nothing of it: `target` stays as it was whatever fails.
-  // The folder is opened once, here; every later step works on it.
+  // name of its own, mode 0600 too, locked while it lives. Until it is put
+  // in place, releasing the stream leaves nothing of it: `target` stays as
+  // it was whatever fails. The folder is opened once, here; every later
+  // step works on it. An append-only folder is refused (EPERM): nothing
+  // made in it could be removed again.
   static boost::intrusive_ptr<DataOutputFile> CreateBeside(const ioPath& target);
+
+  // The same for the name `name` in the open `folder`; `target` stands for
+  // it in error descriptions.
+  static boost::intrusive_ptr<DataOutputFile> CreateBeside(boost::intrusive_ptr<const Folder> folder,
+                                                           const std::string& name, const ioPath& target);
 
   // The name the new file of CreateBeside has in its folder until it is put
   // in place, as a path: what a signal handler must remove. Empty while it
@@ -69,10 +77,15 @@ public:
   // target is then as it was, and the new file gone.
   void ReplaceTarget(bool durable = true);
 
-  // The same, after making sure, as the last step before the rename, that
-  // the target's name still names `original` and that its size and
-  // modification time are still those it had when opened. Returns false
-  // when they are not: the target is left as it is, the new file dropped.
+  // The same in place of `original`, the target as it was opened: the new
+  // file and the target trade names in one step (renameat2's
+  // RENAME_EXCHANGE), and only then is the file now under the new file's
+  // old name checked to be `original`, with its size, modification time
+  // and links as they were when it was opened. If not, the names are traded
+  // back. Either way nothing is lost: returns false when the target was
+  // left as it is and the new file dropped. A file system that cannot trade
+  // names gets the check just before a rename instead. Once the old file
+  // is out of place, its other name is removed.
   [[nodiscard]] bool ReplaceTargetIfUnchanged(const DataInputFile& original, bool durable = true);
 
   // True once the new file of CreateBeside has the target's name.
@@ -148,19 +161,24 @@ private:
   void Close() noexcept;
   bool Replace(const DataInputFile* original, bool durable);
   std::string LinkIntoFolder();
+  bool Rename();
+  bool Exchange(const DataInputFile& original);
   bool StillNames(const DataInputFile& original) const;
+  bool HoldsTheOriginal(const DataInputFile& original) const;
   void DropTemporaryName() noexcept;
 
   static constexpr std::uint64_t kBufferSize = 256 * 1024;
 
   ioPath path_;
   int descriptor_;
-  // For CreateBeside: the target's folder, the target's name in it, and the
-  // new file's name there while it has one.
+  // For CreateBeside: the target's folder (and its descriptor), the
+  // target's name in it, the new file's name there while it has one, and
+  // the descriptor that holds the new file's lock.
+  boost::intrusive_ptr<const Folder> folderHandle_;
   int folder_ = -1;
+  int lock_ = -1;
   std::string name_;
   std::string temporaryName_;
-  std::string folderPath_;
   bool replaced_ = false;
   bool finished_ = false;
   std::unique_ptr<detail::PageAlignedBuffer> buffer_;

@@ -17,6 +17,9 @@ struct FileStatus {
   std::uint64_t size = 0;
   std::int64_t modifiedSeconds = 0;
   std::int64_t modifiedNanoseconds = 0;
+  // st_ctime: moves with every change to the file, its attributes too.
+  std::int64_t changedSeconds = 0;
+  std::int64_t changedNanoseconds = 0;
 
   bool IsRegular() const noexcept { return (mode & 0170000) == 0100000; }
 
@@ -24,6 +27,13 @@ struct FileStatus {
   bool SameContentAs(const FileStatus& other) const noexcept {
     return identity == other.identity && size == other.size && modifiedSeconds == other.modifiedSeconds &&
            modifiedNanoseconds == other.modifiedNanoseconds;
+  }
+
+  // The same content, the same links, and no change of any kind since: not
+  // even to the attributes a replacement copied.
+  bool UntouchedSince(const FileStatus& other) const noexcept {
+    return SameContentAs(other) && links == other.links && changedSeconds == other.changedSeconds &&
+           changedNanoseconds == other.changedNanoseconds;
   }
 };
 

@@ -1,0 +1,141 @@
+// A folder held open: the files in it found by their names in it, the walk
+// up and down it held to the folders it saw, and what a run ended by
+// SIGKILL left there recognised and removed, nothing else.
+
+#include <Tarsel/Core/DataOutputFile.h>
+#include <Tarsel/Core/Folder.h>
+#include <Tarsel/Exception.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include <boost/exception/errinfo_errno.hpp>
+#include <boost/exception/get_error_info.hpp>
+#include <gtest/gtest.h>
+
+#include "../support/CaughtException.h"
+#include "../support/TestFiles.h"
+
+using Tarsel::ioPath;
+using Tarsel::Core::DataOutputFile;
+using Tarsel::Core::FileIdentity;
+using Tarsel::Core::Folder;
+using testing_support::CaughtIOException;
+using testing_support::ReadFile;
+using testing_support::TemporaryDirectory;
+
+namespace {
+
+int ErrorOf(const Tarsel::Core::IOException& exception) {
+  const int* error = boost::get_error_info<boost::errinfo_errno>(exception);
+  return error != nullptr ? *error : 0;
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+} // namespace
+
+TEST(Folder, OfFileOpensTheFolderAndGivesTheName) {
+  const TemporaryDirectory directory;
+  directory.Write("file", "text");
+  std::string name;
+  const auto folder = Folder::OfFile(ioPath(directory / "file"), name, "Cannot open");
+  EXPECT_EQ(name, "file");
+  EXPECT_EQ(folder->Path().utf8string(), directory.path());
+  EXPECT_EQ(folder->StatusOf("file")->size, 4u);
+  EXPECT_FALSE(folder->StatusOf("missing"));
+  for (const std::string& path : {std::string(), directory.path() + "/", directory / ".", directory / ".."}) {
+    const auto refused = CaughtIOException([&] { Folder::OfFile(ioPath(path), name, "Cannot open"); });
+    EXPECT_NE(ErrorOf(refused), 0) << "'" << path << "'";
+  }
+}
+
+TEST(Folder, AChildOrAParentIsOpenedOnlyIfStillTheFolderSeen) {
+  const TemporaryDirectory directory;
+  ASSERT_EQ(::mkdir((directory / "sub").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((directory / "other").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("other", (directory / "link").c_str()), 0);
+  const auto top = Folder::Open(ioPath(directory.path()));
+  const FileIdentity sub = IdentityOf(directory / "sub");
+  const auto child = top->OpenChild("sub", sub);
+  EXPECT_EQ(child->Path().utf8string(), directory / "sub");
+  EXPECT_EQ(ErrorOf(CaughtIOException([&] { top->OpenChild("link", IdentityOf(directory / "other")); })), ENOTDIR)
+      << "never through a link";
+  EXPECT_EQ(ErrorOf(CaughtIOException([&] { top->OpenChild("other", sub); })), ESTALE);
+  EXPECT_NO_THROW(child->OpenParent(top->Path(), IdentityOf(directory.path())));
+  // The child moved under another folder: its ".." is no longer the top.
+  ASSERT_EQ(::rename((directory / "sub").c_str(), (directory / "other/sub").c_str()), 0);
+  EXPECT_EQ(ErrorOf(CaughtIOException([&] { child->OpenParent(top->Path(), IdentityOf(directory.path())); })), ESTALE);
+}
+
+TEST(Folder, RemovesWhatARunLeftAndNothingElse) {
+  const TemporaryDirectory directory;
+  const std::string left = directory.Write(".charset-recode.a1B2c3D4e5", "converted");
+  const std::string atWork = directory.Write(".charset-recode.zzzzzzzzzz", "being written");
+  for (const char* other : {".charset-recode.short", ".charset-recode.abcdefghijk", ".charset-recode.abcde-ghij",
+                            "charset-recode.abcdefghij", "notes.txt"})
+    directory.Write(other, "a user's own");
+  ASSERT_EQ(::mkdir((directory / ".charset-recode.folder0000").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("notes.txt", (directory / ".charset-recode.link000000").c_str()), 0);
+  // A run at work holds its new file locked.
+  const int held = ::open(atWork.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  EXPECT_EQ(Folder::Open(ioPath(directory.path()))->RemoveLeftovers(), 1u);
+  EXPECT_FALSE(ReadFile(left));
+  EXPECT_EQ(ReadFile(atWork), "being written");
+  EXPECT_EQ(directory.Entries(), 8u);
+  ::close(held);
+}
+
+TEST(Folder, ANewFileBesideAnotherIsLockedUntilInPlace) {
+  const TemporaryDirectory directory;
+  const std::string target = directory.Write("target", "old");
+  const testing_support::ScopedEnvironment named("TARSEL_IO_NO_TMPFILE", nullptr);
+  const auto file = DataOutputFile::CreateBeside(ioPath(target));
+  ASSERT_EQ(file->Write("new", 3), 3u);
+  // Another run in the folder meanwhile leaves it alone.
+  EXPECT_EQ(Folder::Open(ioPath(directory.path()))->RemoveLeftovers(), 0u);
+  file->ReplaceTarget();
+  EXPECT_EQ(ReadFile(target), "new");
+}
+
+TEST(Folder, NoNewFileIsMadeInAnAppendOnlyFolder) {
+  const TemporaryDirectory directory;
+  const std::string folder = directory / "log";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string target = directory.Write("log/file", "old");
+  if (::geteuid() != 0 || std::system(("chattr +a '" + folder + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "only root sets the append-only flag, on a file system that keeps it";
+  EXPECT_TRUE(Folder::Open(ioPath(folder))->AppendOnly());
+  const auto refused = CaughtIOException([&] { DataOutputFile::CreateBeside(ioPath(target)); });
+  EXPECT_EQ(ErrorOf(refused), EPERM);
+  EXPECT_EQ(directory.Entries("log"), 1u);
+  EXPECT_EQ(std::system(("chattr -a '" + folder + "'").c_str()), 0);
+  EXPECT_FALSE(Folder::Open(ioPath(directory.path()))->AppendOnly());
+}
+
+TEST(Folder, OutlivesTheNewFilesMadeInIt) {
+  const TemporaryDirectory directory;
+  const auto folder = Folder::Open(ioPath(directory.path()));
+  for (const char* name : {"first", "second"}) {
+    directory.Write(name, "old");
+    const auto file = DataOutputFile::CreateBeside(folder, name, ioPath(directory / name));
+    ASSERT_EQ(file->Write("new", 3), 3u);
+    file->ReplaceTarget(false);
+  }
+  // Its descriptor is its own, still open, and still the folder.
+  EXPECT_EQ(folder->Status().identity, IdentityOf(directory.path()));
+  EXPECT_EQ(ReadFile(directory / "second"), "new");
+}
