@@ -197,12 +197,9 @@ void CheckCombinations(const Invocation& invocation) {
     throw UsageError("to-utf8: -j goes with --in-place; type 'charset-recode to-utf8 --in-place -j 4 FILE...'");
   if (invocation.recursive)
     throw UsageError("to-utf8: -r goes with --in-place; type 'charset-recode to-utf8 --in-place -r FOLDER'");
-  const std::pair<bool, const char*> inPlaceOnly[] = {{invocation.followSymlinks, "--follow-symlinks"},
-                                                       {invocation.breakLinks, "--break-links"},
-                                                       {invocation.dropAttributes, "--drop-attributes"}};
-  for (const auto& [given, name] : inPlaceOnly)
-    if (given)
-      refuse(std::string(name) + " goes with --in-place");
+  // --break-links and --drop-attributes also rule an OUT that exists.
+  if (invocation.followSymlinks)
+    refuse("--follow-symlinks goes with --in-place");
 }
 
 // The files of detect, bom and to-utf8: standard input when none is named

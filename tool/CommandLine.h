@@ -28,6 +28,9 @@ struct Invocation {
   std::vector<std::optional<Tarsel::Core::FileIdentity>> walkedIdentities;
   // With -r, beside each operand: why the walk skipped it, where it did.
   std::vector<std::optional<WalkSkip>> walkSkips;
+  // With -r, beside each operand: the folder the walk found it in, to open
+  // it there by its name.
+  std::vector<std::optional<WalkedEntry>> walkedEntries;
   bool brief = false;   // -b: the answers alone
   bool null = false;    // -0: each record ends with a zero byte, not a newline
   bool json = false;    // --json: one JSON object a line

@@ -1,7 +1,9 @@
 #include "Commands.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -73,11 +75,20 @@ int Report(const std::vector<std::string>& arguments, const std::vector<Answer>&
   return status;
 }
 
+// The sample is held whole while it is judged: --sample all of an endless
+// stream, or of a sparse file of terabytes, is judged by this much, and
+// says so.
+constexpr std::uint64_t kLargestSample = std::uint64_t{8} << 20;
+
+// Notes come from the threads of detect.
+std::mutex noting;
+
 // The library's own answer, from its own 100-byte read, with its fallback.
-std::string LibraryAnswer(const std::string& file) {
-  if (file != "-")
+std::string LibraryAnswer(const Invocation& invocation, std::size_t index) {
+  const std::string& file = invocation.operands[index];
+  if (file != "-" && !WalkedAt(invocation, index))
     return CharsetEncoding::DetectCharsetEncoding(ioPath(file));
-  std::string answer = CharsetEncoding::DetectStringCharsetEncoding(OpenInput(file)->Peek(100));
+  std::string answer = CharsetEncoding::DetectStringCharsetEncoding(OpenOperand(invocation, index)->Peek(100));
   if (!answer.empty())
     return answer;
   return CharsetEncoding::DetectCharsetEncodingImpl(ioPath(file), "");
@@ -85,12 +96,19 @@ std::string LibraryAnswer(const std::string& file) {
 
 // The decision that to-utf8 acts on, over the sample asked for; with
 // --sample 100 the library's 100-byte answer instead. Empty for no answer.
-std::string DetectOne(const std::string& file, const Invocation& invocation) {
+std::string DetectOne(const Invocation& invocation, std::size_t index) {
+  const std::string& file = invocation.operands[index];
   if (invocation.sample == 100u && !invocation.verbose && !invocation.json)
-    return LibraryAnswer(file);
+    return LibraryAnswer(invocation, index);
   Tarsel::Core::DecisionOptions options;
-  options.sampleSize = invocation.sample.value_or(options.sampleSize);
-  const Tarsel::Core::CharsetDecision decision = CharsetEncoding::DecideCharset(*OpenInput(file), options);
+  const std::uint64_t asked = invocation.sample.value_or(options.sampleSize);
+  options.sampleSize = std::min(asked, kLargestSample);
+  const Tarsel::Core::CharsetDecision decision = CharsetEncoding::DecideCharset(*OpenOperand(invocation, index), options);
+  if (asked > kLargestSample && decision.bytesExamined == kLargestSample) {
+    const std::lock_guard<std::mutex> lock(noting);
+    ReportFailure(file, "judged by its first " + std::to_string(kLargestSample >> 20) +
+                            " MiB only; --sample reads no more of a file");
+  }
   if (invocation.json)
     return JsonDecision(file, decision);
   if (invocation.verbose)
@@ -126,7 +144,7 @@ int Detect(const Invocation& invocation) {
   const unsigned threads = invocation.jobs != 0 ? invocation.jobs : std::max(1u, std::thread::hardware_concurrency());
   ForEachInParallel(files.size(), threads, [&](std::size_t i) {
     if (i >= invocation.walkSkips.size() || !invocation.walkSkips[i])
-      answers[i] = Ask([&] { return DetectOne(files[i], invocation); });
+      answers[i] = Ask([&] { return DetectOne(invocation, i); });
   });
   MarkSkipped(invocation, answers);
   if (invocation.json)
@@ -137,10 +155,11 @@ int Detect(const Invocation& invocation) {
 int CheckMarks(const Invocation& invocation) {
   const std::vector<std::string>& files = invocation.operands;
   std::vector<Answer> answers;
-  for (const std::string& file : files)
+  for (std::size_t i = 0; i < files.size(); ++i)
     answers.push_back(Ask([&] {
-      return file == "-" ? CharsetEncoding::CheckStringForUnicode(OpenInput(file)->Peek(4))
-                         : CharsetEncoding::CheckForUnicode(ioPath(file));
+      return files[i] == "-" || WalkedAt(invocation, i)
+                 ? CharsetEncoding::CheckStringForUnicode(OpenOperand(invocation, i)->Peek(4))
+                 : CharsetEncoding::CheckForUnicode(ioPath(files[i]));
     }));
   return Report(files, answers, "none", invocation);
 }

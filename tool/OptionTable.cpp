@@ -59,10 +59,13 @@ const std::vector<OptionSpec>& OptionTable() {
       {Id::FollowSymlinks, '\0', "follow-symlinks", nullptr, "to-utf8",
        "With --in-place, convert the file that a symbolic link FILE points to, and keep the link."},
       {Id::BreakLinks, '\0', "break-links", nullptr, "to-utf8",
-       "With --in-place, convert a file that has other hard links too; they keep the old text."},
+       "With --in-place, convert a file that has other hard links too; they keep the old text. Without it, an "
+       "OUT that exists is replaced only when it has no other hard links: with it, this name alone gets the new "
+       "text."},
       {Id::DropAttributes, '\0', "drop-attributes", nullptr, "to-utf8",
-       "With --in-place, convert a file even when its new copy cannot keep all that the old one had (owner, "
-       "extended attributes, ACLs)."},
+       "With --in-place, or for an OUT that exists, convert a file even when its new copy cannot keep all that "
+       "the old one had (owner, extended attributes, ACLs). Without it, an OUT that exists keeps its owner, "
+       "group, mode, ACL and extended attributes, or is left as it was."},
       {Id::NoSync, '\0', "no-sync", nullptr, "to-utf8",
        "Do not flush a new file to disk before it takes the place of the old one (with --in-place, or an OUT "
        "that exists): faster, but a system crash may leave it empty."},

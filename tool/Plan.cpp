@@ -71,9 +71,10 @@ Plan MakePlan(const Invocation& invocation, const Operand& operand) {
   Plan plan;
   plan.name = operand.name;
   try {
-    if (invocation.inPlace)
-      plan.input = OpenedAndVetted(invocation, operand, plan.target);
-    else
+    if (invocation.inPlace) {
+      plan.target = OpenedAndVetted(invocation, operand);
+      plan.input = plan.target.input;
+    } else
       plan.input = OpenInput(operand.name);
     plan.decision = ConversionDecisionOf(*plan.input);
     Decide(invocation, plan);
@@ -85,8 +86,10 @@ Plan MakePlan(const Invocation& invocation, const Operand& operand) {
     plan.reason = FailureText(failure);
     plan.reasonIsWhole = !plan.input;
   }
-  if (plan.kind == Plan::Refuse || plan.kind == Plan::Skip)
+  if (plan.kind == Plan::Refuse || plan.kind == Plan::Skip) {
     plan.input.reset(); // closed now: a long job holds no descriptor for it
+    plan.target = TargetFile();
+  }
   return plan;
 }
 

@@ -26,7 +26,9 @@ struct Plan {
   // For Convert and LeaveUtf8: the input, opened (and for --in-place
   // vetted) once; everything after works on it.
   boost::intrusive_ptr<Tarsel::Core::DataInputFile> input;
-  std::string target; // --in-place: the name the new file takes
+  // --in-place: the file to replace, in its folder; the new file takes its
+  // name there.
+  TargetFile target;
   std::optional<Tarsel::Core::CharsetDecision> decision; // none when opening failed
   std::string charset; // to read it as
   std::string basis;   // how `charset` was reached: "content", "mark", "named", ...

@@ -30,7 +30,7 @@ int ConvertOne(const Invocation& invocation) {
     return 1;
   }
   JobReport report(invocation, 1);
-  Plan plan = MakePlan(invocation, {in, std::nullopt, std::nullopt, std::nullopt});
+  Plan plan = MakePlan(invocation, {in, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
   report.Done(0, CarryOut(invocation, plan, *sink));
   return report.Finish();
 }

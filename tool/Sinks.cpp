@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include <Tarsel/Core/Folder.h>
+#include <Tarsel/Exception.h>
+
 #include "DisplayText.h"
 #include "InPlaceFiles.h"
 #include "TemporaryFiles.h"
@@ -33,11 +36,15 @@ struct NewFile {
   boost::intrusive_ptr<DataOutputFile> file;
 };
 
-NewFile MakeNewFile(const std::string& target) {
+// `dry`: what a killed run left stays, for the run to remove.
+NewFile MakeNewFile(const TargetFile& target, bool dry) {
+  if (target.folder && !dry)
+    RemoveLeftoversOnce(*target.folder);
   const NamingWindow window;
   if (window.SignalArrived())
     throw Interrupted();
-  auto file = DataOutputFile::CreateBeside(ioPath(target));
+  auto file = target.folder ? DataOutputFile::CreateBeside(target.folder, target.name, ioPath(target.path))
+                            : DataOutputFile::CreateBeside(ioPath(target.path));
   return {std::make_unique<TemporaryFileGuard>(file->TemporaryPath().utf8string()), std::move(file)};
 }
 
@@ -45,15 +52,17 @@ boost::intrusive_ptr<DataOutputFile> Nowhere() { return DataOutputFile::Open(ioP
 
 // ---- --in-place
 
-// The new file gets what the old one owned, or the old one stays.
-void KeepWhatItOwned(DataOutputFile& file, const DataInputFile& input, bool dropAttributes) {
-  const std::vector<std::string> lost = file.KeepAttributesOf(input);
+// The new file gets what the old one owned, or the old one stays;
+// `outcome` says what became of it.
+void KeepWhatItOwned(DataOutputFile& file, const DataInputFile& original, bool dropAttributes,
+                     const std::string& outcome = ", left as it is") {
+  const std::vector<std::string> lost = file.KeepAttributesOf(original);
   if (lost.empty() || dropAttributes)
     return;
   std::string listed;
   for (std::size_t i = 0; i < lost.size(); ++i)
     listed += (i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + lost[i];
-  throw LeftAsItIs("cannot keep " + listed + ", left as it is; --drop-attributes converts it without them");
+  throw LeftAsItIs("cannot keep " + listed + outcome + "; --drop-attributes converts it without them");
 }
 
 class Replacement final : public Sink {
@@ -61,7 +70,7 @@ public:
   Replacement(const Invocation& invocation, bool dry) : invocation_(invocation), dry_(dry) {}
 
   DataOutputFile& Open(const Plan& plan) override {
-    replacement_ = MakeNewFile(plan.target);
+    replacement_ = MakeNewFile(plan.target, dry_);
     if (!dry_)
       return *replacement_.file;
     nowhere_ = Nowhere();
@@ -74,9 +83,8 @@ public:
     KeepWhatItOwned(*replacement_.file, *plan.input, invocation_.dropAttributes);
     if (dry_)
       return;
-    // Checked as the very last step before the rename: the name still
-    // names the file that was converted, and nothing was written to it
-    // meanwhile.
+    // The names are traded, and only then is the file put aside checked
+    // to be the one converted, unchanged; if not, they are traded back.
     const NamingWindow window;
     if (window.SignalArrived())
       throw Interrupted();
@@ -98,9 +106,12 @@ private:
 // Where OUT's bytes go.
 struct Destination {
   enum Kind { Descriptor, Device, Replaced } kind;
-  int descriptor = -1;    // for Descriptor
-  std::string target;     // for Device and Replaced: OUT, a link resolved
-  bool existed = false;   // for Replaced: there was a file to replace
+  int descriptor = -1; // for Descriptor
+  std::string target;  // for Device and Replaced: OUT, a link resolved
+  // For Replaced: OUT's folder and name, and the file there, vetted as in
+  // place, when there is one to replace.
+  TargetFile existing;
+  bool Existed() const { return existing.input != nullptr; }
 };
 
 // "/dev/stdout", "/dev/fd/N" and "/proc/self/fd/N" name a descriptor the
@@ -119,9 +130,9 @@ std::optional<int> NamedDescriptor(const std::string& out) {
   return std::nullopt;
 }
 
-Destination DestinationOf(const std::string& out) {
+Destination DestinationOf(const std::string& out, const Invocation& invocation) {
   if (const auto descriptor = NamedDescriptor(out))
-    return {Destination::Descriptor, *descriptor, {}, false};
+    return {Destination::Descriptor, *descriptor, {}, {}};
   std::string target = out;
   struct stat status {};
   if (::lstat(out.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
@@ -135,11 +146,37 @@ Destination DestinationOf(const std::string& out) {
     }
     target = resolved;
   }
-  if (::stat(target.c_str(), &status) != 0)
-    return {Destination::Replaced, -1, target, false};
-  if (!S_ISREG(status.st_mode))
-    return {Destination::Device, -1, target, true};
-  return {Destination::Replaced, -1, target, true};
+  Destination destination{Destination::Replaced, -1, target, {}};
+  TargetFile& existing = destination.existing;
+  existing.path = target;
+  try {
+    existing.folder = Tarsel::Core::Folder::OfFile(ioPath(target), existing.name, "Cannot create");
+  } catch (const Tarsel::Core::IOException&) {
+    // No folder to make it in ("/", or one that is missing): told as the
+    // new file, or the folder written to, fails, once the input is open.
+    if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+      destination.kind = Destination::Device;
+    return destination;
+  }
+  const auto found = existing.folder->StatusOf(existing.name);
+  if (!found)
+    return destination;
+  if (!found->IsRegular()) {
+    destination.kind = Destination::Device;
+    return destination;
+  }
+  // An OUT that exists is replaced as in place: kept whole or left as it
+  // was, with what it owns, and refused for what in place refuses.
+  existing.input = DataInputFile::OpenToReplace(*existing.folder, existing.name, ioPath(target));
+  try {
+    Vet(existing, invocation.breakLinks);
+  } catch (const LeftAsItIs& left) {
+    const std::string reason = left.what();
+    throw RefusedOutput(reason + (reason.find("hard links") != std::string::npos
+                                      ? "; --break-links replaces this name alone; nothing was written"
+                                      : "; nothing was written"));
+  }
+  return destination;
 }
 
 mode_t ProcessUmask() {
@@ -151,7 +188,7 @@ mode_t ProcessUmask() {
 class Out final : public Sink {
 public:
   Out(const Invocation& invocation, std::string out, bool dry)
-      : invocation_(invocation), out_(std::move(out)), dry_(dry), destination_(DestinationOf(out_)),
+      : invocation_(invocation), out_(std::move(out)), dry_(dry), destination_(DestinationOf(out_, invocation)),
         umask_(ProcessUmask()) {
     // Before the input takes the lowest free descriptor: a closed standard
     // output is told as such, not mistaken for the input.
@@ -161,11 +198,9 @@ public:
 
   DataOutputFile& Open(const Plan& plan) override {
     if (destination_.kind == Destination::Replaced) {
-      replacement_ = MakeNewFile(destination_.target);
-      struct stat old {};
-      replacement_.file->SetPermissions(destination_.existed && ::stat(destination_.target.c_str(), &old) == 0
-                                            ? static_cast<std::uint32_t>(old.st_mode & 07777)
-                                            : static_cast<std::uint32_t>(0666 & ~umask_));
+      replacement_ = MakeNewFile(destination_.existing, dry_);
+      if (!destination_.Existed())
+        replacement_.file->SetPermissions(static_cast<std::uint32_t>(0666 & ~umask_));
       return dry_ ? Written(Nowhere()) : *replacement_.file;
     }
     // A device or a FIFO is opened for writing only when written: opening a
@@ -180,20 +215,28 @@ public:
   }
 
   void Complete(const Plan&, std::uint64_t) override {
-    if (destination_.kind != Destination::Replaced || dry_)
+    if (destination_.kind != Destination::Replaced)
+      return;
+    if (destination_.Existed())
+      KeepWhatItOwned(*replacement_.file, *destination_.existing.input, invocation_.dropAttributes,
+                      " (of " + QuotedName(out_) + "); " + QuotedName(out_) + " was left unchanged");
+    if (dry_)
       return;
     const NamingWindow window;
     if (window.SignalArrived())
       throw Interrupted();
     // Flushed only where an old file's text is at stake, as in place; a new
     // OUT is written as iconv writes it.
-    replacement_.file->ReplaceTarget(invocation_.sync && destination_.existed);
+    if (!destination_.Existed())
+      replacement_.file->ReplaceTarget(false);
+    else if (!replacement_.file->ReplaceTargetIfUnchanged(*destination_.existing.input, invocation_.sync))
+      throw LeftAsItIs("changed while converting; " + QuotedName(out_) + " was left as it was");
   }
 
   std::string AfterFailure(const Plan&) const override {
     const std::string shown = out_ == "-" ? "standard output" : QuotedName(out_);
     if (destination_.kind == Destination::Replaced)
-      return shown + (destination_.existed ? " was left unchanged" : " was not created");
+      return shown + (destination_.Existed() ? " was left unchanged" : " was not created");
     const std::uint64_t accepted = written_ ? written_->Accepted() : 0;
     return accepted != 0 ? shown + " holds the text before it" : "nothing was written to " + shown;
   }

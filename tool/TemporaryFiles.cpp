@@ -46,9 +46,8 @@ std::multiset<std::string> registered;
   ::_exit(128 + signal);
 }
 
-} // namespace
 
-void RemoveTemporaryFilesOnSignals() {
+void TakeSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   // A signal ignored from the start (a background job's SIGINT, nohup's
@@ -61,6 +60,14 @@ void RemoveTemporaryFilesOnSignals() {
   ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::thread(EndBySignals, signals).detach();
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace
+
+void RemoveTemporaryFilesOnSignals() {
+  // Once a process: each batch of a walk asks.
+  static std::once_flag once;
+  std::call_once(once, TakeSignals);
 }
 
 // Once a signal has come no window takes the lock any more, so that the

@@ -56,7 +56,9 @@ require "$io" \
   "T Tarsel::Core::DataOutputFile::ReplaceTargetIfUnchanged" "T Tarsel::Core::DataOutputFile::KeepAttributesOf" \
   "T Tarsel::Core::DataOutputFile::TemporaryPath" "T Tarsel::Core::DataInputFile::OpenToReplace" \
   "T Tarsel::Core::DataInputFile::TryLock" "T Tarsel::Core::DataInputFile::CurrentStatus" \
-  "T Tarsel::Core::DataOutputFile::Window" "T Tarsel::Core::DataOutputFile::Commit"
+  "T Tarsel::Core::DataOutputFile::Window" "T Tarsel::Core::DataOutputFile::Commit" \
+  "T Tarsel::Core::Folder::Open" "T Tarsel::Core::Folder::OfFile" "T Tarsel::Core::Folder::OpenChild" \
+  "T Tarsel::Core::Folder::OpenParent" "T Tarsel::Core::Folder::RemoveLeftovers"
 
 # Nothing of the library's insides: the tables, the helpers, the platform
 # layer linked into it, the decoder.
@@ -66,7 +68,7 @@ if [ -n "$internal" ]; then
   echo "$internal"
   failures=$((failures + 1))
 fi
-internalIo=$(grep -E 'ThrowSystemError|OpenForReading|OpenFile|Examine|IdentityOf|PageAlignedBuffer|detail::system' <<<"$io")
+internalIo=$(grep -E 'ThrowSystemError|OpenForReading|OpenFile|Examine|IdentityOf|PageAlignedBuffer|NewTemporaryName|detail::system' <<<"$io")
 [ -z "$internalIo" ] || { echo "FAIL exported internal names: $internalIo"; failures=$((failures + 1)); }
 
 echo "symbols: $([ $failures -eq 0 ] && echo "all checks passed" || echo "$failures failed")"

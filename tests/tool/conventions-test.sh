@@ -140,7 +140,7 @@ an option of another command|2||^charset-recode: bom: unknown option '--json'|bo
 -j without --in-place|2||^charset-recode: to-utf8: -j goes with --in-place; |to-utf8 -j 2 russian/KOI8-R.txt
 -r without --in-place|2||^charset-recode: to-utf8: -r goes with --in-place; |to-utf8 -r russian
 --json without --dry-run|2||^charset-recode: to-utf8: --json goes with --dry-run|to-utf8 --json russian/KOI8-R.txt
---break-links without --in-place|2||^charset-recode: to-utf8: --break-links goes with --in-place; |to-utf8 --break-links russian/KOI8-R.txt
+--follow-symlinks without --in-place|2||^charset-recode: to-utf8: --follow-symlinks goes with --in-place; |to-utf8 --follow-symlinks russian/KOI8-R.txt
 --cross-file-systems without -r|2||^charset-recode: detect: --cross-file-systems goes with -r; |detect --cross-file-systems russian
 an unknown tool option|2||^charset-recode: unknown option '--frob'; the commands are |--frob
 EOF_GETOPT

@@ -27,7 +27,7 @@ cp1251=$(printf '\xcf\xf0\xe8\xe2\xe5\xf2') # "Привет" in CP1251
 utf8=$(printf '\xcf\xf0\xe8\xe2\xe5\xf2' | iconv -f CP1251 -t UTF-8 | hex)
 old=$(printf '%s' "$cp1251" | hex)
 fresh() { printf '%s' "$cp1251" >"$1"; } # fresh FILE: the CP1251 text
-leftovers() { find "$work" -name '.charset-recode.*' | head -3; }
+leftovers() { find "$work" -name '.charset-recode.??????????' | head -3; }
 no_leftovers() { [ -z "$(leftovers)" ] || fail "$1 left $(leftovers)"; }
 
 ## what --in-place refuses, and leaves as it was
@@ -173,6 +173,18 @@ EOF
   strace -f -qq -e trace=fsync,fdatasync -o "$work/sync.log" "$tool" to-utf8 --in-place --from CP1251 "$work/sync-in.txt"
   [ "$(grep -c 'sync(' "$work/sync.log")" = 2 ] || fail "flushes in place: $(grep -c 'sync(' "$work/sync.log"), want 2"
   rm -f "$work/sync-in.txt" "$work/sync-out.txt" "$work/sync.log"
+  # Each name is looked up once: the folder first, then the file in it,
+  # without following a link, and never its whole path again.
+  mkdir -p "$work/once/sub"
+  fresh "$work/once/sub/notes.txt"
+  strace -f -qq -e trace=%file,%desc -o "$work/once.log" env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    "$tool" to-utf8 --in-place --from CP1251 "$work/once/sub/notes.txt"
+  ! grep -F "\"$work/once/sub/notes.txt\"" "$work/once.log" | grep -qv '^[0-9]* *l\?stat\|newfstatat(AT_FDCWD' ||
+    fail "the file was looked up by its path: $(grep -F "\"$work/once/sub/notes.txt\"" "$work/once.log" | head -3)"
+  grep -qF "openat(AT_FDCWD, \"$work/once/sub\", O_RDONLY|O_CLOEXEC|O_DIRECTORY" "$work/once.log" &&
+    grep -qE 'openat\([0-9]+, "notes.txt", O_RDONLY\|O_NOCTTY\|O_NONBLOCK\|O_NOFOLLOW\|O_CLOEXEC' "$work/once.log" ||
+    fail "the folder was not opened first, or the file not in it: $(grep -E 'openat' "$work/once.log" | tail -5)"
+  check "a file looked up once" "$work/once/sub/notes.txt" "$utf8"
 else
   echo "SKIP flushes: strace cannot trace here"
 fi
@@ -233,70 +245,215 @@ else
   expect "--drop-attributes" 0 "" '^$' -- as_user "$tool" to-utf8 --in-place --drop-attributes --from CP1251 "$home/roots"
   [ "$(stat -c '%U %a' "$home/roots")" = "$user 755" ] ||
     fail "--drop-attributes gave $(stat -c '%U %a' "$home/roots"), want $user 755: no set-user-ID bit without its owner"
+  # OUT that exists is replaced as in place: root writing onto the user's
+  # file leaves it the user's, with its mode and ACL, as iconv -o and cp
+  # leave it, and a second name is refused unless --break-links.
+  as_user sh -c 'printf x >"$1" && chmod 640 "$1" && ln "$1" "$2"' sh "$home/out.txt" "$home/out-link.txt"
+  setfacl -m u:nobody:r "$home/out.txt" 2>/dev/null
+  acl=$(getfacl -c "$home/out.txt" 2>/dev/null)
+  expect "root's OUT onto a user's file with a second name" 1 "" \
+    "^charset-recode: $home/out.txt: has 2 hard links; --break-links replaces this name alone; nothing was written\$" -- \
+    "$tool" to-utf8 --from CP1251 "$work/short" "$home/out.txt"
+  check "an OUT with a second name" "$home/out.txt" "$(printf x | hex)"
+  expect "root's OUT onto a user's file, --break-links" 0 "" '^$' -- \
+    "$tool" to-utf8 --break-links --from CP1251 "$work/short" "$home/out.txt"
+  check "root's OUT onto a user's file" "$home/out.txt" "$utf8"
+  check "the other name of root's OUT" "$home/out-link.txt" "$(printf x | hex)"
+  [ "$(stat -c '%U:%G %a' "$home/out.txt")" = "$user:users 640" ] ||
+    fail "root's OUT onto a user's file gave $(stat -c '%U:%G %a' "$home/out.txt"), want $user:users 640"
+  [ "$(getfacl -c "$home/out.txt" 2>/dev/null)" = "$acl" ] || fail "root's OUT lost the ACL: $(getfacl -c "$home/out.txt")"
+  fresh "$home/roots-only"
+  expect "the user's OUT onto root's file in his folder" 1 "" \
+    "^charset-recode: $work/short: cannot keep its owner and its group \(of $home/roots-only\); $home/roots-only was left unchanged; --drop-attributes converts it without them\$" -- \
+    as_user "$tool" to-utf8 --from CP1251 "$work/short" "$home/roots-only"
+  check "root's file as the user's OUT" "$home/roots-only" "$old"
+  expect "the user's OUT onto root's file, --drop-attributes" 0 "" '^$' -- \
+    as_user "$tool" to-utf8 --drop-attributes --from CP1251 "$work/short" "$home/roots-only"
+  [ "$(stat -c '%U' "$home/roots-only")" = "$user" ] || fail "--drop-attributes for OUT left $(stat -c %U "$home/roots-only")"
 fi
 
-## the races: a test build of the host layer pauses the tool just before the rename
+## the races: a test build of the host layer pauses the tool just before
+## the exchange or the rename that puts a new file in place, after every
+## check that comes before it
 if [ -z "${TARSEL_IO_SEAMS:-}" ]; then
   echo "SKIP the races: TARSEL_IO_SEAMS names no test build of the host layer"
 else
-  mkfifo "$work/pause"
-  # race NAME CHANGE: runs the tool on race.txt, makes CHANGE while it is
-  # paused, and leaves the tool's status in $raced and its messages in $work/race.err.
-  race() {
-    rm -f "$work/race.txt"
-    fresh "$work/race.txt"
-    rm -f "$work/pause.paused"
-    LD_LIBRARY_PATH=$TARSEL_IO_SEAMS TARSEL_IO_PAUSE_BEFORE_REPLACING=$work/pause \
-      "$tool" to-utf8 --in-place --from CP1251 "$work/race.txt" 2>"$work/race.err" &
-    local runner=$!
-    for _ in $(seq 200); do [ -e "$work/pause.paused" ] || ! kill -0 "$runner" 2>/dev/null && break; sleep 0.05; done
-    if [ -e "$work/pause.paused" ]; then
-      eval "$2"
-      timeout 10 sh -c 'exec 4>"$1"' sh "$work/pause" # lets it go on
-    else
-      fail "$1: the tool never paused: $(cat "$work/race.err")"
-    fi
+  # A FIFO that root and the ordinary user can both pause at.
+  mkdir -m 1777 "$work/pauses"
+  pause=$work/pauses/pause
+  mkfifo -m 666 "$pause"
+  # paused COMMAND...: runs the tool's command line with the pause, in the
+  # background ($runner), its messages in $work/race.err.
+  paused() {
+    rm -f "$pause.paused"
+    env LD_LIBRARY_PATH="$TARSEL_IO_SEAMS" TARSEL_IO_PAUSE_BEFORE_REPLACING="$pause" "$@" 2>"$work/race.err" &
+    runner=$!
+  }
+  # await_pause NAME: true once the tool waits at the pause.
+  await_pause() {
+    for _ in $(seq 200); do
+      [ -e "$pause.paused" ] && return 0
+      kill -0 "$runner" 2>/dev/null || break
+      sleep 0.05
+    done
+    fail "$1: the tool never paused: $(cat "$work/race.err")"
+    return 1
+  }
+  # go_on: lets the tool go on from this pause and every later one, to its
+  # end; its status in $raced.
+  go_on() {
+    while kill -0 "$runner" 2>/dev/null; do
+      if [ -e "$pause.paused" ]; then
+        rm -f "$pause.paused"
+        timeout 10 sh -c 'exec 4>"$1"' sh "$pause"
+      else
+        sleep 0.02
+      fi
+    done
     wait "$runner"
     raced=$?
   }
-  race "text appended while converting" 'printf more >>"$work/race.txt"'
-  [ "$raced" = 1 ] && grep -qx "charset-recode: $work/race.txt: changed while converting, left as it is" "$work/race.err" ||
-    fail "an append while converting: status $raced, $(cat "$work/race.err")"
-  check "text appended while converting" "$work/race.txt" "$old$(printf more | hex)"
-  fresh "$work/secret"
-  race "a link swapped in while converting" 'rm "$work/race.txt"; ln -s secret "$work/race.txt"'
-  [ "$raced" = 1 ] && [ -L "$work/race.txt" ] || fail "a link swapped in: status $raced, $(cat "$work/race.err")"
-  check "what the swapped-in link leads to" "$work/secret" "$old"
-  race "nothing changed" ':'
-  [ "$raced" = 0 ] || fail "the paused conversion failed: $(cat "$work/race.err")"
-  check "a paused conversion" "$work/race.txt" "$utf8"
+  # race FOLDER NAME CHANGE [RUNNER...]: converts FOLDER/race.txt, made
+  # afresh and owned as FOLDER is, and makes CHANGE at the pause; RUNNER
+  # (such as runuser) runs the tool.
+  race() {
+    local folder=$1 name=$2 change=$3
+    shift 3
+    rm -f "$folder/race.txt"
+    fresh "$folder/race.txt"
+    chown "$(stat -c %u:%g "$folder")" "$folder/race.txt"
+    paused "$@" "$tool" to-utf8 --in-place --from CP1251 "$folder/race.txt"
+    await_pause "$name" && eval "$change"
+    go_on
+  }
+  # The cases, as root in a folder of root's, and where the ordinary user
+  # exists, as that user in a folder of the user's.
+  racers=("$work|env")
+  [ -n "${home:-}" ] && racers+=("$home|runuser -u $user -- env")
+  for racer in "${racers[@]}"; do
+    folder=${racer%%|*}
+    read -r -a runner_words <<<"${racer#*|}"
+    # NAME | CHANGE AT THE PAUSE | ENVIRONMENT | STATUS | THE TEXT AFTER (hex)
+    while IFS='|' read -r name change environment status after; do
+      # shellcheck disable=SC2086
+      race "$folder" "$name" "$change" "${runner_words[@]}" $environment
+      [ "$raced" = "$status" ] || fail "$name in $folder: status $raced, want $status: $(cat "$work/race.err")"
+      [ "$status" = 0 ] || [ "$(cat "$work/race.err")" = "charset-recode: $folder/race.txt: changed while converting, left as it is" ] ||
+        fail "$name in $folder: $(cat "$work/race.err")"
+      check "$name in $folder" "$folder/race.txt" "$(eval echo "$after")"
+      [ ! -e "$folder/race-link.txt" ] || check "the hard link made while converting" "$folder/race-link.txt" "$old"
+      rm -f "$folder/race-link.txt"
+    done <<'EOF'
+nothing changed|:|A=1|0|$utf8
+text appended, seen after the exchange|printf more >>"$folder/race.txt"|A=1|1|$old$(printf more | hex)
+text appended, where names cannot be exchanged|printf more >>"$folder/race.txt"|TARSEL_IO_NO_EXCHANGE=1|1|$old$(printf more | hex)
+another file moved into its place|printf other >"$folder/other" && mv "$folder/other" "$folder/race.txt"|A=1|1|$(printf other | hex)
+a hard link made|ln "$folder/race.txt" "$folder/race-link.txt"|A=1|1|$old
+a link swapped in|rm "$folder/race.txt" && ln -s /etc/hostname "$folder/race.txt"|A=1|1|$(hex </etc/hostname)
+EOF
+    rm -f "$folder/race.txt"
+  done
+
   # -r: a folder the walk went through, swapped for a link to another
-  # folder while the tool works on an earlier file, leads to a file the
-  # walk did not find; that one is left alone.
+  # folder while the tool works on an earlier file: its file is left, for
+  # its folder is no longer the one walked, and the other folder is never
+  # opened.
   mkdir -p "$work/walked/sub" "$work/elsewhere"
   fresh "$work/walked/a.txt"
   fresh "$work/walked/sub/b.txt"
   fresh "$work/elsewhere/b.txt"
-  rm -f "$work/pause.paused"
-  LD_LIBRARY_PATH=$TARSEL_IO_SEAMS TARSEL_IO_PAUSE_BEFORE_REPLACING=$work/pause \
-    "$tool" to-utf8 --in-place -r -j 1 --from CP1251 "$work/walked" 2>"$work/race.err" &
-  runner=$!
-  for _ in $(seq 200); do [ -e "$work/pause.paused" ] || ! kill -0 "$runner" 2>/dev/null && break; sleep 0.05; done
-  if [ -e "$work/pause.paused" ]; then
+  mkfifo "$work/elsewhere/fifo"
+  traced=()
+  # LeakSanitizer cannot run under ptrace.
+  strace -f -qq -o /dev/null true 2>/dev/null &&
+    traced=(strace -f -qq -e trace=%file -o "$work/walk.log" env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
+  paused "${traced[@]}" "$tool" to-utf8 --in-place -r -j 1 --from CP1251 "$work/walked"
+  if await_pause "-r"; then
     mv "$work/walked/sub" "$work/walked/sub-before"
     ln -s ../elsewhere "$work/walked/sub"
-    timeout 10 sh -c 'exec 4>"$1"' sh "$work/pause"
-  else
-    fail "-r: the tool never paused: $(cat "$work/race.err")"
   fi
-  wait "$runner"
-  raced=$?
+  go_on
   [ "$raced" = 1 ] && [ "$(cat "$work/race.err")" = "charset-recode: $work/walked/sub/b.txt: changed while converting, left as it is
 charset-recode: 1 converted, 1 refused" ] ||
     fail "a folder swapped for a link under -r: status $raced, $(cat "$work/race.err")"
   check "-r converted the file before the swap" "$work/walked/a.txt" "$utf8"
+  check "-r left the walked file where its folder went" "$work/walked/sub-before/b.txt" "$old"
   check "what the swapped-in folder link leads to" "$work/elsewhere/b.txt" "$old"
+  if [ ${#traced[@]} -ne 0 ]; then
+    ! grep -q elsewhere "$work/walk.log" || fail "-r looked into the swapped-in folder: $(grep elsewhere "$work/walk.log" | head -3)"
+  fi
+  # Root over the user's folder: the user swaps the file's folder for a link
+  # to a folder of root's alone while root converts. The folder was opened
+  # first and everything after went through it: nothing is made, named or
+  # read in root's folder.
+  if [ -n "${home:-}" ]; then
+    mkdir -p "$home/sub" "$work/roots-only"
+    chmod 700 "$work/roots-only"
+    fresh "$home/sub/notes.txt"
+    chown -R "$user:users" "$home/sub"
+    paused "$tool" to-utf8 --in-place --from CP1251 "$home/sub/notes.txt"
+    if await_pause "a folder swapped by its owner"; then
+      as_user sh -c 'mv "$1/sub" "$1/sub-real" && ln -s "$2" "$1/sub"' sh "$home" "$work/roots-only"
+    fi
+    go_on
+    [ "$raced" = 0 ] || fail "a folder swapped by its owner: status $raced, $(cat "$work/race.err")"
+    [ -z "$(ls -A "$work/roots-only")" ] || fail "root made $(ls -A "$work/roots-only") in a folder of its own"
+    check "the file whose folder its owner swapped" "$home/sub-real/notes.txt" "$utf8"
+    [ "$(stat -c %U "$home/sub-real/notes.txt")" = "$user" ] || fail "the swapped folder's file is no longer the user's"
+  fi
   no_leftovers "the races"
+
+  # SIGKILL where the new file has a second name: what it leaves is known
+  # for what it is by the next run in that folder, and removed; nothing
+  # else is touched.
+  mkdir "$work/killed"
+  fresh "$work/killed/a.txt"
+  fresh "$work/killed/b.txt"
+  printf 'mine' >"$work/killed/.charset-recode.notmine"
+  paused "$tool" to-utf8 --in-place --from CP1251 "$work/killed/a.txt"
+  if await_pause "SIGKILL"; then
+    kill -KILL "$runner"
+    wait "$runner" 2>/dev/null
+    [ "$(find "$work/killed" -name '.charset-recode.??????????' | wc -l)" = 1 ] || fail "SIGKILL at the exchange left no new file to find"
+    check "the file that SIGKILL stopped the conversion of" "$work/killed/a.txt" "$old"
+    expect "the next run in the folder" 0 "" '^$' -- "$tool" to-utf8 --in-place --from CP1251 "$work/killed/b.txt"
+    [ "$(find "$work/killed" -name '.charset-recode.??????????' | wc -l)" = 0 ] || fail "the next run left what SIGKILL left"
+    check "a name of its own like a new file's" "$work/killed/.charset-recode.notmine" "$(printf mine | hex)"
+  fi
+fi
+
+## a chain of folders deeper than any path: walked to the bottom, each
+## file opened in its folder, with few descriptors open at once
+mkdir "$work/chain"
+(cd "$work/chain" && perl -e 'for my $level (1 .. 20000) { mkdir "d" or die "$level: $!"; chdir "d" or die "$level: $!";
+    if ($level % 5000 == 0) { open my $file, ">", "f$level.txt" or die; print $file "\xcf\xf0\xe8\xe2\xe5\xf2"; close $file } }') ||
+  fail "no chain of 20,000 folders could be made"
+expect "detect -r down a chain of 20,000 folders, with 256 descriptors" 0 4 '^$' -- \
+  sh -c 'ulimit -n 256 && "$1" detect -r -b "$2" | wc -l' sh "$tool" "$work/chain"
+expect "to-utf8 --in-place -r down the chain" 0 "" '^charset-recode: 4 converted$' -- \
+  sh -c 'ulimit -n 256 && exec "$1" to-utf8 --in-place -r --from CP1251 "$2"' sh "$tool" "$work/chain"
+deepest=$(cd "$work/chain" && perl -e 'for (1 .. 20000) { chdir "d" or die } open my $file, "<", "f20000.txt" or die; print <$file>' | hex)
+[ "$deepest" = "$utf8" ] || fail "the deepest file of the chain holds ${deepest:-nothing}, want $utf8"
+# rm -r walks by path too: the chain goes from the bottom up.
+(cd "$work/chain" && perl -e 'my $depth = 0; while (-d "d") { chdir "d" or die; $depth++ }
+    while ($depth--) { unlink glob("*.txt"); chdir ".." or die; rmdir "d" or die }')
+
+## detect --sample all in bounded memory: a stream that never ends is
+## judged by a bounded head of it, and the tool says so
+expect "--sample all of an endless stream" 0 "-: ASCII" \
+  "^charset-recode: -: judged by its first 8 MiB only; --sample reads no more of a file\$" -- \
+  sh -c 'yes | timeout 60 "$1" detect --sample all -' sh "$tool"
+
+## an append-only folder gets no new file, and says why
+if [ "$(id -u)" -eq 0 ] && mkdir "$work/append-only" && fresh "$work/append-only/log.txt" && chattr +a "$work/append-only" 2>/dev/null; then
+  expect "an append-only folder" 1 "" \
+    "^charset-recode: $work/append-only/log.txt: in an append-only folder, where no new file can take its place, left as it is\$" -- \
+    "$tool" to-utf8 --in-place --from CP1251 "$work/append-only/log.txt"
+  check "a file in an append-only folder" "$work/append-only/log.txt" "$old"
+  [ "$(ls -A "$work/append-only" | wc -l)" = 1 ] || fail "the append-only folder holds $(ls -A "$work/append-only")"
+  chattr -a "$work/append-only"
+else
+  echo "SKIP an append-only folder: only root sets the flag, on a file system that keeps it"
 fi
 
 ## signals: nothing left, whatever the moment, with and without nameless files
