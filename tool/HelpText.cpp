@@ -41,7 +41,10 @@ const std::vector<CommandHelp>& CommandHelps() {
        "as CHARSET too), and binary data is no text (skipped with --in-place, and no failure). Where the text's head names its encoding (an XML declaration, "
        "an HTML meta tag, CSS @charset, an Emacs, vim or Python coding cookie), the UTF-8 names UTF-8, unless "
        "--keep-declarations. No byte-order mark is written unless --mark asks for one. OUT is written whole "
-       "before it takes the place of the old one: after a failure or an interruption it is as it was. IN of - is "
+       "before it takes the place of the old one: after a failure or an interruption it is as it was. An OUT "
+       "that exists keeps its owner, group, mode, ACL and extended attributes, or is left as it was "
+       "(--drop-attributes replaces it without them); one with other hard links is left as it was "
+       "(--break-links replaces this name alone). IN of - is "
        "standard input, which is also read when no IN is given and it is not a terminal; OUT of - or none is "
        "standard output. A dry run does all the run does but write, with its messages and exit status. A job of "
        "several files ends with a summary on standard error, and shows its progress there on a terminal.",

@@ -19,7 +19,8 @@ const std::vector<OptionSpec>& OptionTable() {
       {Id::Jobs, 'j', "jobs", "N", "detect", "Examine N files at once (default: the machine's cores)."},
       {Id::Sample, '\0', "sample", "BYTES|all", "detect",
        "Judge by the first BYTES bytes, or by the whole file (slower, more often right). The default is 64 KiB; "
-       "100 gives the library's own 100-byte answer, with the language fallback."},
+       "100 gives the library's own 100-byte answer, with the language fallback. No more than 8 MiB is read, "
+       "however much is asked for, and the tool says when it stopped there."},
       {Id::Recursive, 'r', "recursive", nullptr, "detect",
        "Examine the files under each FILE that is a folder, in name order, or under . when no FILE is given; "
        "symbolic links are not followed, and what is no regular file is reported and skipped."},
