@@ -401,6 +401,27 @@ charset-recode: 1 converted, 1 refused" ] ||
     check "the file whose folder its owner swapped" "$home/sub-real/notes.txt" "$utf8"
     [ "$(stat -c %U "$home/sub-real/notes.txt")" = "$user" ] || fail "the swapped folder's file is no longer the user's"
   fi
+  # On a terminal, a job that runs longer than a moment shows its progress
+  # on standard error, gone when it ends: here the first of two files is
+  # held for two seconds.
+  mkdir "$work/slow"
+  fresh "$work/slow/a.txt"
+  fresh "$work/slow/b.txt"
+  rm -f "$work/pause.paused"
+  LD_LIBRARY_PATH=$TARSEL_IO_SEAMS TARSEL_IO_PAUSE_BEFORE_REPLACING=$work/pause \
+    script -qec "'$tool' to-utf8 --in-place -r -j 1 --from CP1251 '$work/slow'" "$work/typescript" >/dev/null &
+  runner=$!
+  for _ in $(seq 200); do [ -e "$work/pause.paused" ] || ! kill -0 "$runner" 2>/dev/null && break; sleep 0.05; done
+  sleep 2
+  for _ in 1 2; do
+    timeout 10 sh -c 'exec 4>"$1"' sh "$work/pause"
+    sleep 0.2
+  done
+  wait "$runner"
+  # The line, redrawn; then wiped before the summary.
+  grep -qF $'\r0 of 2 files, 0 KiB\e[K' "$work/typescript" &&
+    grep -qF $'\r\e[Kcharset-recode: 2 converted' "$work/typescript" ||
+    fail "the progress line: $(od -c "$work/typescript" | head -20)"
   no_leftovers "the races"
 
   # SIGKILL where the new file has a second name: what it leaves is known
