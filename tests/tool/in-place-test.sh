@@ -407,14 +407,14 @@ charset-recode: 1 converted, 1 refused" ] ||
   mkdir "$work/slow"
   fresh "$work/slow/a.txt"
   fresh "$work/slow/b.txt"
-  rm -f "$work/pause.paused"
-  LD_LIBRARY_PATH=$TARSEL_IO_SEAMS TARSEL_IO_PAUSE_BEFORE_REPLACING=$work/pause \
+  rm -f "$pause.paused"
+  LD_LIBRARY_PATH=$TARSEL_IO_SEAMS TARSEL_IO_PAUSE_BEFORE_REPLACING=$pause \
     script -qec "'$tool' to-utf8 --in-place -r -j 1 --from CP1251 '$work/slow'" "$work/typescript" >/dev/null &
   runner=$!
-  for _ in $(seq 200); do [ -e "$work/pause.paused" ] || ! kill -0 "$runner" 2>/dev/null && break; sleep 0.05; done
+  for _ in $(seq 200); do [ -e "$pause.paused" ] || ! kill -0 "$runner" 2>/dev/null && break; sleep 0.05; done
   sleep 2
   for _ in 1 2; do
-    timeout 10 sh -c 'exec 4>"$1"' sh "$work/pause"
+    timeout 10 sh -c 'exec 4>"$1"' sh "$pause"
     sleep 0.2
   done
   wait "$runner"
