@@ -21,8 +21,7 @@ CharsetDecision DecideConversion(Tarsel::Core::DataInputFile& input) {
 }
 
 bool IsBinary(const CharsetDecision& decision) {
-  // The decision says so in its reason alone, in these words.
-  return !decision.Answered() && decision.reason.compare(0, 13, "binary data (") == 0;
+  return decision.binaryData;
 }
 
 std::string ConversionCharset(const CharsetDecision& decision) {

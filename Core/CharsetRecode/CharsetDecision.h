@@ -56,6 +56,9 @@ struct CHARSETRECODE_EXPORT CharsetDecision {
   std::string reason;
   // The user's interface language chose among equally plausible readings.
   bool languageBrokeTie = false;
+  // No answer, for the content is binary data: zero bytes in bulk, or
+  // controls that text does not hold.
+  bool binaryData = false;
   // The language the content was read as (a tag, "ru", and its name in
   // English, "Russian"): of the answer, or of the likeliest reading when
   // there is none. Empty when no language model took part.

@@ -175,6 +175,7 @@ TEST_P(Decision, NamesItsCharsetOrSaysWhyNot) {
   if (!decision.Answered()) {
     EXPECT_FALSE(decision.reason.empty());
   }
+  EXPECT_EQ(decision.binaryData, expected.reason.rfind("binary data", 0) == 0) << decision.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Decision, testing::ValuesIn(Cases()),

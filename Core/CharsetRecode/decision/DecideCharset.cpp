@@ -134,9 +134,11 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
   }
   // A stray zero byte leaves text text; many, or other controls, do not.
   if (const std::uint64_t binary = BinaryBytes(scan.head); binary >= 2 && binary * 64 > scan.head.size()) {
-    if (!AnswerWithCjkUtf16(decision, scan.head, scan.headCut))
+    if (!AnswerWithCjkUtf16(decision, scan.head, scan.headCut)) {
       NoAnswer(decision, "binary data (" + std::to_string(binary) + " control bytes in " +
                              std::to_string(scan.head.size()) + ")");
+      decision.binaryData = true;
+    }
     return decision;
   }
 
