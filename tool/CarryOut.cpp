@@ -113,8 +113,12 @@ Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink) {
     Tarsel::Core::ConversionOptions options;
     options.mark = invocation.mark.value_or(false);
     options.keepDeclarations = invocation.keepDeclarations;
+    // A stream that was ASCII as far as it was examined is decided again
+    // where its text begins, by the library, as it converts.
+    const bool decidesAsItGoes = plan.basis != "named" && plan.decision && plan.decision->asciiSoFar;
     const ConversionResult result =
-        CharsetEncoding::ConvertToUtf8(*plan.input, sink.Open(plan), plan.charset, options);
+        decidesAsItGoes ? CharsetEncoding::ConvertToUtf8(*plan.input, sink.Open(plan), *plan.decision, options)
+                        : CharsetEncoding::ConvertToUtf8(*plan.input, sink.Open(plan), plan.charset, options);
     sink.Complete(plan, result.bytesLeftOut);
     outcome.kind = Outcome::Converted;
     outcome.bytes = result.bytesRead;

@@ -59,6 +59,10 @@ struct CHARSETRECODE_EXPORT CharsetDecision {
   // No answer, for the content is binary data: zero bytes in bulk, or
   // controls that text does not hold.
   bool binaryData = false;
+  // "ASCII" of a stream that goes on past what was examined: the rest may
+  // not be. ConvertToUtf8 by this decision passes the ASCII through and
+  // decides again where the text begins.
+  bool asciiSoFar = false;
   // The language the content was read as (a tag, "ru", and its name in
   // English, "Russian"): of the answer, or of the likeliest reading when
   // there is none. Empty when no language model took part.

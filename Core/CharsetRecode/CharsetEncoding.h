@@ -112,6 +112,15 @@ public:
 
   static ConversionResult ConvertToUtf8(DataInputFile& input, DataOutputFile& output, const std::string& charset,
                                         const ConversionOptions& options = ConversionOptions());
+
+  // The same by a decision of the input: its charset ("ASCII" is read as
+  // UTF-8). Where the decision saw only the ASCII beginning of a stream
+  // that goes on (`asciiSoFar`), that ASCII passes through as it comes, its
+  // declarations rewritten as any head's, and the rest is decided where its
+  // first non-ASCII byte stands, then converted; UndecidedCharset when that
+  // rest has no answer, the output then holding the ASCII before it.
+  static ConversionResult ConvertToUtf8(DataInputFile& input, DataOutputFile& output, const CharsetDecision& decision,
+                                        const ConversionOptions& options = ConversionOptions());
 };
 
 // The default Windows code page of a language tag ("ru-RU" gives "1251"),

@@ -41,4 +41,22 @@ private:
   bool incomplete_;
 };
 
+// A stream whose text, past an ASCII beginning, reads as no one charset:
+// the conversion by a decision stops there, having written the ASCII.
+class CHARSETRECODE_EXPORT UndecidedCharset : public std::runtime_error {
+public:
+  UndecidedCharset(std::uint64_t byteOffset, const std::string& reason);
+  ~UndecidedCharset() override;
+
+  // Where the text that was decided on begins, in bytes from where the
+  // conversion began to read.
+  std::uint64_t byte_offset() const noexcept { return byteOffset_; }
+  // Why it has no charset, as the decision says.
+  const std::string& reason() const noexcept { return reason_; }
+
+private:
+  std::uint64_t byteOffset_;
+  std::string reason_;
+};
+
 } // namespace Tarsel::Core

@@ -43,6 +43,11 @@ InvalidCharsetInput::InvalidCharsetInput(const std::string& charset, std::uint64
       charset_(charset), byteOffset_(byteOffset), incomplete_(incomplete) {}
 InvalidCharsetInput::~InvalidCharsetInput() = default;
 
+UndecidedCharset::UndecidedCharset(std::uint64_t byteOffset, const std::string& reason)
+    : std::runtime_error("the text from byte " + std::to_string(byteOffset) + ": " + reason),
+      byteOffset_(byteOffset), reason_(reason) {}
+UndecidedCharset::~UndecidedCharset() = default;
+
 namespace {
 
 // Names this library answers that glibc spells otherwise, each for the same
@@ -328,6 +333,51 @@ ConversionResult CharsetEncoding::ConvertToUtf8(DataInputFile& input, DataOutput
   } else {
     const detail::ConverterLease converter(charset, &OpenConverter);
     result.bytesLeftOut = Convert(*converter, input, output, charset, options, result);
+  }
+  result.bytesWritten = output.Accepted() - written;
+  result.bytesRead = input.Position() - start;
+  return result;
+}
+
+ConversionResult CharsetEncoding::ConvertToUtf8(DataInputFile& input, DataOutputFile& output,
+                                                const CharsetDecision& decision, const ConversionOptions& options) {
+  if (!decision.asciiSoFar)
+    return ConvertToUtf8(input, output, decision.charset == "ASCII" ? UTF8 : decision.charset, options);
+  // ASCII reads the same in every charset a decision answers but the
+  // seven-bit ones, which it has seen none of: it goes on through as it
+  // comes, held in no more than a step, until the text begins.
+  constexpr std::uint64_t kStep = 64 * 1024;
+  ConversionResult result;
+  const std::uint64_t written = output.Accepted();
+  const std::uint64_t start = input.Position();
+  TextWriter writer(output, options.mark, !options.keepDeclarations, result);
+  for (;;) {
+    const std::string ahead = input.Peek(kStep);
+    const std::size_t ascii = static_cast<std::size_t>(
+        std::find_if(ahead.begin(), ahead.end(), [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }) -
+        ahead.begin());
+    if (ascii != 0) {
+      writer.Write(ahead.data(), ascii);
+      std::string skipped(ascii, '\0');
+      input.Read(skipped.data(), ascii);
+    }
+    if (ahead.empty()) {
+      writer.WriteHead(true);
+      output.Finish();
+      break;
+    }
+    if (ascii == ahead.size())
+      continue;
+    writer.WriteHead(false);
+    const CharsetDecision rest = DecideCharset(input);
+    if (!rest.Answered())
+      throw UndecidedCharset(input.Position() - start, rest.reason);
+    ConversionOptions restOptions;
+    restOptions.keepDeclarations = true; // the text's head, if it has one, lay before
+    const ConversionResult converted =
+        ConvertToUtf8(input, output, rest.charset == "ASCII" ? UTF8 : rest.charset, restOptions);
+    result.bytesLeftOut = converted.bytesLeftOut;
+    break;
   }
   result.bytesWritten = output.Accepted() - written;
   result.bytesRead = input.Position() - start;

@@ -108,4 +108,16 @@ $work/dry-notes.txt null" '.' -- \
 expect "to-utf8 --dry-run reads standard input once" 0 "-: KOI8-R (content) -> UTF-8" '^$' -- \
   sh -c 'cat "$2" | "$1" to-utf8 --dry-run -' sh "$tool" "$koi8"
 
+## a stream whose text begins past what the decision holds of it: the ASCII
+## passes through, the rest is decided where it begins
+{ head -c 70000 /dev/zero | tr '\0' a; printf '\n'; printf 'Вчера вечером мы долго гуляли по набережной, разговаривали о книгах.\n' | iconv -t WINDOWS-1251; } >"$work/late-stream.txt"
+{ head -c 70000 /dev/zero | tr '\0' a; printf '\n'; printf 'Вчера вечером мы долго гуляли по набережной, разговаривали о книгах.\n'; } >"$work/late-stream.want"
+sh -c 'cat "$2" | "$1" to-utf8 - -' sh "$tool" "$work/late-stream.txt" >"$work/late-stream.got" 2>"$work/late-stream.err" ||
+  fail "to-utf8 of a stream whose text begins late: $(cat "$work/late-stream.err")"
+cmp -s "$work/late-stream.got" "$work/late-stream.want" && passes=$((passes + 1)) || fail "a stream whose text begins late, read otherwise"
+{ head -c 70000 /dev/zero | tr '\0' a; printf '\n\x80\x81\x82\x83\x84\n'; } >"$work/late-noise.txt"
+expect "to-utf8 of a stream whose late text is no one charset's" 1 "" \
+  "^charset-recode: -: the text from byte 70001: cannot tell .*; $work/late-noise.out was not created\$" -- \
+  sh -c 'cat "$2" | "$1" to-utf8 - "$3"' sh "$tool" "$work/late-noise.txt" "$work/late-noise.out"
+
 finish decision

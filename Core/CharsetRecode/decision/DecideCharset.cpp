@@ -145,6 +145,8 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
   const bool sevenBit = decision::HasSevenBitDesignations(scan.head);
   if (decision.nonAsciiBytes == 0 && !sevenBit) {
     decision.charset = "ASCII";
+    // A stream is examined only as far as it was held.
+    decision.asciiSoFar = !input.StatusAtOpen().IsRegular() && scan.headCut;
     return decision;
   }
   if (scan.utf8Lines != 0 && scan.otherLines == 0 && decision.nonAsciiBytes != 0) {
