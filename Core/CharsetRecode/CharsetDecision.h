@@ -10,8 +10,9 @@ namespace Tarsel::Core {
 
 // What CharsetEncoding::DecideCharset may look at and what it may answer by.
 struct CHARSETRECODE_EXPORT DecisionOptions {
-  // Bytes from the head of the input that the content is judged by;
-  // UINT64_MAX for all of it.
+  // Bytes of text that the content is judged by, from its first non-ASCII
+  // byte wherever it lies (a stream's: within its head); UINT64_MAX for all
+  // of it. Every byte value of a regular file takes part whatever the size.
   std::uint64_t sampleSize = 64 * 1024;
   // When the content names no charset, the legacy code page of the user's
   // interface language answers instead. A guess about the user, not about
@@ -46,8 +47,9 @@ struct CHARSETRECODE_EXPORT CharsetDecision {
   DecisionBasis basis = DecisionBasis::Content;
   std::uint64_t bytesExamined = 0;
   std::uint64_t nonAsciiBytes = 0; // among those examined
-  // The detector's answer, the first candidate; empty when it had none or
-  // was not asked.
+  // uchardet's answer, where it was asked; the decision weighs every
+  // candidate by its language models and asks it no more, so this stays
+  // empty (kept for callers that read it).
   std::string detected;
   std::vector<WeighedCandidate> candidates;
   // Why there is no answer, for a person to read ("cannot tell ISO-8859-2

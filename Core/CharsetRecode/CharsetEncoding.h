@@ -51,11 +51,14 @@ public:
   static std::string DetectStringCharsetEncoding(const std::string& data);
 
   // The charset to read `input` as, decided once and shown with its
-  // evidence: a byte-order mark, an empty input, or the content of the first
-  // options.sampleSize bytes, which it looks at through Peek only, so that
-  // the stream still delivers every byte. A guess that other charsets would
-  // read as other text, just as plausibly, is no answer: the decision then
-  // says why. Exceptions of the stream pass through.
+  // evidence: a byte-order mark, an empty input, or the content, weighed by
+  // language models over every candidate charset, from its first non-ASCII
+  // byte on (options.sampleSize bytes of it). A regular file is looked
+  // through whole without moving the stream (ReadAt); any other input
+  // through Peek, so that the stream still delivers every byte. A reading
+  // that is not plausible text, or that does not lead every reading of other
+  // text by the margin, is no answer: the decision then says why.
+  // Exceptions of the stream pass through.
   static CharsetDecision DecideCharset(DataInputFile& input, const DecisionOptions& options = DecisionOptions());
 
   // The iconv name of the legacy Windows code page of the user's first
