@@ -9,13 +9,13 @@
 
 #include <CharsetRecode/CharsetEncoding.h>
 
-#include "DecisionText.h"
-#include "DisplayText.h"
-#include "FailureText.h"
-#include "Inputs.h"
+#include "report/DecisionText.h"
+#include "report/DisplayText.h"
+#include "report/FailureText.h"
+#include "plan/Inputs.h"
 #include "LanguageTag.h"
-#include "Messages.h"
-#include "ParallelFor.h"
+#include "report/Messages.h"
+#include "walk/ParallelFor.h"
 
 namespace charset_recode {
 

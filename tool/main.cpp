@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
+#include "options/CommandLine.h"
 #include "Commands.h"
-#include "FailureText.h"
-#include "FolderWalk.h"
-#include "HelpText.h"
-#include "Recode.h"
-#include "StandardOutput.h"
+#include "report/FailureText.h"
+#include "walk/FolderWalk.h"
+#include "options/HelpText.h"
+#include "plan/Recode.h"
+#include "report/StandardOutput.h"
 
 namespace {
 

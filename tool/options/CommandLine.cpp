@@ -1,0 +1,306 @@
+#include "options/CommandLine.h"
+
+#include <getopt.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+#include "report/DisplayText.h"
+#include "options/HelpText.h"
+#include "options/OptionTable.h"
+
+namespace charset_recode {
+
+namespace {
+
+std::string SeeHelp(const std::string& command) { return "; type 'charset-recode help " + command + "'"; }
+
+// A whole number in [least, most], or a usage error that names the option.
+std::uint64_t Number(const std::string& command, const std::string& option, const std::string& text,
+                     std::uint64_t least, std::uint64_t most) {
+  const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const std::uint64_t value = digits && text.size() <= 19 ? std::strtoull(text.c_str(), nullptr, 10) : 0;
+  if (!digits || value < least || value > most)
+    throw UsageError(command + ": " + option + " takes a number from " + std::to_string(least) + " to " +
+                     std::to_string(most) + ", not " + Quoted(text) + SeeHelp(command));
+  return value;
+}
+
+void Apply(Invocation& invocation, OptionId option, const std::string& value) {
+  const std::string& command = invocation.command;
+  switch (option) {
+  case OptionId::Brief: invocation.brief = true; break;
+  case OptionId::Null: invocation.null = true; break;
+  case OptionId::Json: invocation.json = true; break;
+  case OptionId::Verbose: invocation.verbose = true; break;
+  case OptionId::Jobs: invocation.jobs = static_cast<unsigned>(Number(command, "-j", value, 1, 1024)); break;
+  case OptionId::Sample:
+    invocation.sample = value == "all" ? std::numeric_limits<std::uint64_t>::max()
+                                       : Number(command, "--sample", value, 1, std::uint64_t{1} << 40);
+    break;
+  case OptionId::Recursive: invocation.recursive = true; break;
+  case OptionId::CrossFileSystems: invocation.crossFileSystems = true; break;
+  case OptionId::From:
+    if (value.empty())
+      throw UsageError(command + ": --from takes a charset name, such as WINDOWS-1251" + SeeHelp(command));
+    invocation.from = value;
+    break;
+  case OptionId::RereadUtf8: invocation.rereadUtf8 = true; break;
+  case OptionId::KeepDeclarations: invocation.keepDeclarations = true; break;
+  case OptionId::Mark: invocation.mark = true; break;
+  case OptionId::NoMark: invocation.mark = false; break;
+  case OptionId::InPlace: invocation.inPlace = true; break;
+  case OptionId::DryRun: invocation.dryRun = true; break;
+  case OptionId::FollowSymlinks: invocation.followSymlinks = true; break;
+  case OptionId::BreakLinks: invocation.breakLinks = true; break;
+  case OptionId::DropAttributes: invocation.dropAttributes = true; break;
+  case OptionId::NoSync: invocation.sync = false; break;
+  case OptionId::Help:
+    invocation.helpTopic = command;
+    invocation.command = "help";
+    break;
+  case OptionId::Version: invocation.command = "version"; break;
+  }
+}
+
+// getopt_long's view of a command's options: each returns its short name,
+// or, when it has none, kLongOnly plus its place among them.
+constexpr int kLongOnly = 256;
+
+struct GetoptTables {
+  std::vector<const OptionSpec*> options;
+  std::string shortOptions;
+  std::vector<struct option> longOptions;
+
+  explicit GetoptTables(const std::string& command) : options(OptionsOf(command)) {
+    // "-": operands are returned in place, so that options may follow them
+    // and the argument at fault is known; ":": a missing value is told from
+    // an unknown option.
+    shortOptions = "-:";
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      const OptionSpec& spec = *options[i];
+      const int hasArgument = spec.valueName != nullptr ? required_argument : no_argument;
+      if (spec.shortName != '\0')
+        shortOptions += std::string(1, spec.shortName) + (hasArgument == required_argument ? ":" : "");
+      longOptions.push_back({spec.longName, hasArgument, nullptr,
+                             spec.shortName != '\0' ? spec.shortName : kLongOnly + static_cast<int>(i)});
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+  }
+
+  const OptionSpec* Find(int value) const {
+    for (std::size_t i = 0; i < options.size(); ++i)
+      if ((options[i]->shortName != '\0' && value == options[i]->shortName) || value == kLongOnly + static_cast<int>(i))
+        return options[i];
+    return nullptr;
+  }
+
+  // The long options that `given` ("--sam") abbreviates.
+  std::vector<std::string> Abbreviated(const std::string& given) const {
+    std::vector<std::string> names;
+    for (const OptionSpec* spec : options)
+      if (std::string(spec->longName).compare(0, given.size(), given) == 0)
+        names.push_back(std::string("--") + spec->longName);
+    return names;
+  }
+};
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return list;
+}
+
+// The usage error for what getopt_long refused in `argument`.
+[[noreturn]] void Refuse(const std::string& command, const GetoptTables& tables, const std::string& argument,
+                         int refused, bool missingValue) {
+  const bool isLong = argument.compare(0, 2, "--") == 0;
+  const std::string name = isLong ? argument.substr(0, argument.find('=')) : std::string("-") + static_cast<char>(refused);
+  // optopt: the option at fault, or 0 for a long name that is none.
+  const OptionSpec* spec = refused != 0 ? tables.Find(refused) : nullptr;
+  if (missingValue)
+    throw UsageError(command + ": " + (spec != nullptr && isLong ? std::string("--") + spec->longName : name) +
+                     " needs a value" + SeeHelp(command));
+  if (spec != nullptr && isLong) // --brief=yes
+    throw UsageError(command + ": --" + spec->longName + " takes no value, not " +
+                     Quoted(argument.substr(argument.find('=') + 1)) + SeeHelp(command));
+  if (isLong) {
+    const std::vector<std::string> candidates = tables.Abbreviated(name.substr(2));
+    if (candidates.size() > 1)
+      throw UsageError(command + ": " + Quoted(name) + " is short for more than one option: " + Listed(candidates) +
+                       SeeHelp(command));
+  }
+  std::string message = command + ": unknown option " + Quoted(name) +
+                        (name != argument ? " in " + Quoted(argument) : std::string()) + SeeHelp(command);
+  if (command != "fallback")
+    message += "; to name a file that begins with -, type 'charset-recode " + command + " -- " + QuotedName(argument) + "'";
+  throw UsageError(message);
+}
+
+void ParseCommand(Invocation& invocation, const std::vector<std::string>& arguments) {
+  const std::string command = invocation.command;
+  const GetoptTables tables(command);
+  std::vector<std::string> copies(arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("charset-recode"));
+  for (std::string& copy : copies)
+    argv.push_back(copy.data());
+  const int argc = static_cast<int>(argv.size());
+  argv.push_back(nullptr);
+  opterr = 0;
+  optind = 0; // starts getopt_long afresh
+  for (;;) {
+    // Without permutation each call reads on from the argument it stopped in.
+    const int at = std::max(optind, 1);
+    const int given = getopt_long(argc, argv.data(), tables.shortOptions.c_str(), tables.longOptions.data(), nullptr);
+    if (given == -1)
+      break;
+    if (given == 1) {
+      invocation.operands.push_back(optarg);
+      continue;
+    }
+    if (given == '?' || given == ':')
+      Refuse(command, tables, argv[at], optopt, given == ':');
+    const OptionSpec* spec = tables.Find(given);
+    Apply(invocation, spec->id, spec->valueName != nullptr ? optarg : "");
+    // As in GNU tools, --help and --version answer at once, whatever follows.
+    if (spec->id == OptionId::Help || spec->id == OptionId::Version)
+      return;
+  }
+  for (int i = optind; i < argc; ++i)
+    invocation.operands.push_back(argv[i]);
+}
+
+// Options that belong to another form of the command.
+void CheckCombinations(const Invocation& invocation) {
+  const std::string& command = invocation.command;
+  const auto refuse = [&](const std::string& what) { throw UsageError(command + ": " + what + SeeHelp(command)); };
+  if (invocation.crossFileSystems && !invocation.recursive)
+    refuse("--cross-file-systems goes with -r");
+  if (command == "detect") {
+    if (invocation.json && (invocation.brief || invocation.null))
+      refuse("--json says all by itself; it goes with neither -b nor -0");
+  }
+  if (command != "to-utf8")
+    return;
+  if (invocation.rereadUtf8 && invocation.from.empty())
+    refuse("--reread-utf8 goes with --from: it names what to read UTF-8 files as");
+  if (invocation.json && !invocation.dryRun && !invocation.inPlace)
+    refuse("--json goes with --dry-run or --in-place: standard output is OUT's");
+  if (invocation.inPlace)
+    return;
+  if (invocation.jobs != 0)
+    throw UsageError("to-utf8: -j goes with --in-place; type 'charset-recode to-utf8 --in-place -j 4 FILE...'");
+  if (invocation.recursive)
+    throw UsageError("to-utf8: -r goes with --in-place; type 'charset-recode to-utf8 --in-place -r FOLDER'");
+  // --break-links and --drop-attributes also rule an OUT that exists.
+  if (invocation.followSymlinks)
+    refuse("--follow-symlinks goes with --in-place");
+}
+
+// The files of detect, bom and to-utf8: standard input when none is named
+// and it is no terminal, as iconv reads it.
+void DefaultToStandardInput(Invocation& invocation, const std::string& missing) {
+  if (!invocation.operands.empty())
+    return;
+  if (::isatty(STDIN_FILENO))
+    throw UsageError(invocation.command + ": no " + missing + " given; name one, or - for standard input");
+  invocation.operands.push_back("-");
+}
+
+void CheckOperands(Invocation& invocation) {
+  const std::string& command = invocation.command;
+  const std::size_t count = invocation.operands.size();
+  if (command == "codepage") {
+    if (count == 0)
+      throw UsageError("codepage: no TAG given; type a language tag such as 'charset-recode codepage ru-RU'");
+    for (const std::string& tag : invocation.operands)
+      if (tag.empty())
+        throw UsageError("codepage: an empty TAG; type a language tag such as 'charset-recode codepage ru-RU'");
+  } else if (command == "fallback") {
+    if (count != 0)
+      throw UsageError("fallback takes no arguments; type 'charset-recode fallback'");
+  } else if (command == "to-utf8") {
+    if (invocation.inPlace) {
+      if (count == 0)
+        throw UsageError("to-utf8: --in-place needs at least one FILE; type 'charset-recode to-utf8 --in-place "
+                         "notes.txt'");
+      if (std::find(invocation.operands.begin(), invocation.operands.end(), "-") != invocation.operands.end())
+        throw UsageError("to-utf8: --in-place cannot convert standard input; type 'charset-recode to-utf8 - OUT'");
+    } else {
+      if (count > 2)
+        throw UsageError("to-utf8 takes IN and, if you like, OUT; type 'charset-recode to-utf8 IN OUT', or "
+                         "--in-place for many files");
+      DefaultToStandardInput(invocation, "IN");
+    }
+  } else if (command == "detect" || command == "bom") {
+    for (const std::string& file : invocation.operands)
+      if (file.empty())
+        throw UsageError(command + ": an empty FILE; type a file's name, or - for standard input");
+    // As grep -r does: the folder it is run in.
+    if (invocation.recursive && invocation.operands.empty())
+      invocation.operands.push_back(".");
+    DefaultToStandardInput(invocation, "FILE");
+  }
+}
+
+// The tool's own option before any command: -h, -V, --help, --version, or
+// an abbreviation of one.
+std::optional<OptionId> ToolOption(const std::string& argument) {
+  if (argument == "-h" || argument == "-V")
+    return argument == "-h" ? OptionId::Help : OptionId::Version;
+  for (const OptionSpec* spec : OptionsOf("*"))
+    if (argument.size() > 2 && argument.compare(0, 2, "--") == 0 &&
+        std::string(spec->longName).compare(0, argument.size() - 2, argument, 2) == 0)
+      return spec->id;
+  return std::nullopt;
+}
+
+} // namespace
+
+Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
+  if (arguments.empty())
+    throw UsageError("no command given; the commands are " + CommandList() + "; type 'charset-recode help'");
+  const std::string& first = arguments[0];
+  if (first.size() > 1 && first[0] == '-') {
+    const std::optional<OptionId> option = ToolOption(first);
+    if (!option)
+      throw UsageError("unknown option " + Quoted(first) + "; the commands are " + CommandList() +
+                       "; type 'charset-recode help'");
+    if (arguments.size() != 1)
+      throw UsageError(*option == OptionId::Version
+                           ? "--version takes no arguments; type 'charset-recode --version'"
+                           : "help takes one COMMAND at most; type 'charset-recode help' or 'charset-recode help detect'");
+    Invocation invocation;
+    invocation.command = *option == OptionId::Version ? "version" : "help";
+    return invocation;
+  }
+  Invocation invocation;
+  if (first == "help") {
+    invocation.command = "help";
+    if (arguments.size() > 2)
+      throw UsageError("help takes one COMMAND at most; type 'charset-recode help' or 'charset-recode help detect'");
+    if (arguments.size() == 2) {
+      if (FindCommandHelp(arguments[1]) == nullptr)
+        throw UsageError("no command " + Quoted(arguments[1]) + "; the commands are " + CommandList());
+      invocation.helpTopic = arguments[1];
+    }
+    return invocation;
+  }
+  if (FindCommandHelp(first) == nullptr)
+    throw UsageError("unknown command " + Quoted(first) + "; the commands are " + CommandList() +
+                     "; type 'charset-recode help'");
+  invocation.command = first;
+  ParseCommand(invocation, std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+  if (invocation.command == "help" || invocation.command == "version")
+    return invocation;
+  CheckCombinations(invocation);
+  CheckOperands(invocation);
+  return invocation;
+}
+
+} // namespace charset_recode

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <Tarsel/Core/FileIdentity.h>
+
+#include "walk/FolderWalk.h"
+
+namespace charset_recode {
+
+// A command line that asks for nothing the tool does; what() says what is
+// wrong and what to type instead.
+class UsageError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Invocation {
+  std::string command; // "detect", ...; "help" for --help and help; "version"
+  std::string helpTopic; // the command that help is asked of; empty for the tool
+  std::vector<std::string> operands;
+  // With -r, beside each operand the walk found: the file it found there,
+  // to hold the file opened later to.
+  std::vector<std::optional<Tarsel::Core::FileIdentity>> walkedIdentities;
+  // With -r, beside each operand: why the walk skipped it, where it did.
+  std::vector<std::optional<WalkSkip>> walkSkips;
+  // With -r, beside each operand: the folder the walk found it in, to open
+  // it there by its name.
+  std::vector<std::optional<WalkedEntry>> walkedEntries;
+  bool brief = false;   // -b: the answers alone
+  bool null = false;    // -0: each record ends with a zero byte, not a newline
+  bool json = false;    // --json: one JSON object a line
+  bool verbose = false; // -v: how each answer was reached
+  unsigned jobs = 0;    // 0: the machine's cores
+  // detect --sample: the bytes to judge by; UINT64_MAX for all of the file;
+  // nothing for the default.
+  std::optional<std::uint64_t> sample;
+  std::string from;           // to-utf8 --from
+  bool rereadUtf8 = false;    // --reread-utf8: --from reads UTF-8 files too
+  bool keepDeclarations = false; // --keep-declarations: the text's own say of its charset stays
+  std::optional<bool> mark;   // --mark, --no-mark; nothing when neither is given
+  bool inPlace = false;       // -i
+  bool dryRun = false;        // -n: decide and report, write nothing
+  bool recursive = false;     // -r: the files under each folder operand
+  bool crossFileSystems = false; // with -r, enter other file systems too
+  bool followSymlinks = false;   // --in-place converts a link's target
+  bool breakLinks = false;       // --in-place splits a file's hard links
+  bool dropAttributes = false;   // --in-place converts what keeps not all it owned
+  bool sync = true;              // --no-sync: no fsync before and after a rename
+};
+
+// Reads the arguments after the program's name. Throws UsageError.
+Invocation ParseCommandLine(const std::vector<std::string>& arguments);
+
+} // namespace charset_recode

@@ -1,0 +1,115 @@
+#include "options/OptionTable.h"
+
+#include <sstream>
+
+namespace charset_recode {
+
+const std::vector<OptionSpec>& OptionTable() {
+  using Id = OptionId;
+  static const std::vector<OptionSpec> table = {
+      {Id::Brief, 'b', "brief", nullptr, "detect bom",
+       "Print the answers alone, one a line, without the file names; a file that fails gets an empty line."},
+      {Id::Brief, 'b', "brief", nullptr, "codepage", "Print the answers alone, one a line, without the tags."},
+      {Id::Null, '0', "null", nullptr, "detect bom codepage",
+       "End each answer with a zero byte, not a newline, for xargs -0 and read -d ''."},
+      {Id::Verbose, 'v', "verbose", nullptr, "detect", "Say how each answer was reached."},
+      {Id::Json, '\0', "json", nullptr, "detect",
+       "Print one JSON object a line for each file: its encoding, how it was reached and the evidence, or what "
+       "failed."},
+      {Id::Jobs, 'j', "jobs", "N", "detect", "Examine N files at once (default: the machine's cores)."},
+      {Id::Sample, '\0', "sample", "BYTES|all", "detect",
+       "Judge by the first BYTES bytes, or by the whole file (slower, more often right). The default is 64 KiB; "
+       "100 gives the library's own 100-byte answer, with the language fallback. No more than 8 MiB is read, "
+       "however much is asked for, and the tool says when it stopped there."},
+      {Id::Recursive, 'r', "recursive", nullptr, "detect",
+       "Examine the files under each FILE that is a folder, in name order, or under . when no FILE is given; "
+       "symbolic links are not followed, and what is no regular file is reported and skipped."},
+      {Id::CrossFileSystems, '\0', "cross-file-systems", nullptr, "detect",
+       "With -r, enter folders that are on other file systems too."},
+      {Id::From, '\0', "from", "CHARSET", "to-utf8",
+       "Read the files that need converting as CHARSET: any name iconv knows, and every name this tool answers. "
+       "A file in a Unicode form (by its byte-order mark or its content) is still read as what it is, a file "
+       "that is UTF-8 stays as it is, and binary data is skipped."},
+      {Id::RereadUtf8, '\0', "reread-utf8", nullptr, "to-utf8",
+       "With --from, read files that are UTF-8 as CHARSET too: to undo a conversion that was wrong."},
+      {Id::KeepDeclarations, '\0', "keep-declarations", nullptr, "to-utf8",
+       "Leave the text's own word of its charset as it is: the XML declaration, HTML meta charset or content "
+       "type, CSS @charset, Emacs, vim or Python coding cookie. By default it is rewritten to say UTF-8."},
+      {Id::Mark, '\0', "mark", nullptr, "to-utf8",
+       "Begin the UTF-8 with a byte-order mark; with --in-place, give one to the UTF-8 files that have none."},
+      {Id::NoMark, '\0', "no-mark", nullptr, "to-utf8",
+       "Write no byte-order mark (the default); with --in-place, take it off the UTF-8 files that have one."},
+      {Id::InPlace, 'i', "in-place", nullptr, "to-utf8",
+       "Convert each FILE in its place, keeping its permissions; a file that is UTF-8 already is left as it is, "
+       "unless --mark or --no-mark asks for all to be alike, and so is binary data. A job of several files ends "
+       "with a summary on standard error."},
+      {Id::DryRun, 'n', "dry-run", nullptr, "to-utf8",
+       "Do all the run does but write: say how each file would be read, with the run's messages and exit status."},
+      {Id::Verbose, 'v', "verbose", nullptr, "to-utf8", "Say for each file what was done with it, and why."},
+      {Id::Json, '\0', "json", nullptr, "to-utf8",
+       "With --dry-run or --in-place, print one JSON object a line for each file, in the order named: the "
+       "encoding it is read as, how that was reached, and what became of it (converted, already UTF-8, skipped "
+       "and why, or failed and why). Names that are not UTF-8 have each such byte as \\udc80 to \\udcff."},
+      {Id::Jobs, 'j', "jobs", "N", "to-utf8",
+       "With --in-place, convert N files at once (default: the machine's cores)."},
+      {Id::Recursive, 'r', "recursive", nullptr, "to-utf8",
+       "With --in-place, convert the files under each FILE that is a folder, in name order; symbolic links are "
+       "not followed, and what is no regular file is reported and skipped, as binary files are."},
+      {Id::CrossFileSystems, '\0', "cross-file-systems", nullptr, "to-utf8",
+       "With -r, enter folders that are on other file systems too."},
+      {Id::FollowSymlinks, '\0', "follow-symlinks", nullptr, "to-utf8",
+       "With --in-place, convert the file that a symbolic link FILE points to, and keep the link."},
+      {Id::BreakLinks, '\0', "break-links", nullptr, "to-utf8",
+       "With --in-place, convert a file that has other hard links too; they keep the old text. Without it, an "
+       "OUT that exists is replaced only when it has no other hard links: with it, this name alone gets the new "
+       "text."},
+      {Id::DropAttributes, '\0', "drop-attributes", nullptr, "to-utf8",
+       "With --in-place, or for an OUT that exists, convert a file even when its new copy cannot keep all that "
+       "the old one had (owner, extended attributes, ACLs). Without it, an OUT that exists keeps its owner, "
+       "group, mode, ACL and extended attributes, or is left as it was."},
+      {Id::NoSync, '\0', "no-sync", nullptr, "to-utf8",
+       "Do not flush a new file to disk before it takes the place of the old one (with --in-place, or an OUT "
+       "that exists): faster, but a system crash may leave it empty."},
+      {Id::Help, 'h', "help", nullptr, "*", "Show this help and stop."},
+      {Id::Version, 'V', "version", nullptr, "*", "Show the version and stop."},
+  };
+  return table;
+}
+
+namespace {
+
+bool Names(const char* commands, const std::string& command) {
+  if (std::string(commands) == "*")
+    return true;
+  std::istringstream words(commands);
+  for (std::string word; words >> word;)
+    if (word == command)
+      return true;
+  return false;
+}
+
+} // namespace
+
+std::vector<const OptionSpec*> OptionsOf(const std::string& command) {
+  std::vector<const OptionSpec*> options;
+  for (const OptionSpec& option : OptionTable()) {
+    if (!Names(option.commands, command))
+      continue;
+    bool given = false;
+    for (const OptionSpec* earlier : options)
+      given = given || earlier->id == option.id;
+    if (!given)
+      options.push_back(&option);
+  }
+  return options;
+}
+
+std::string FlagsOf(const OptionSpec& option) {
+  std::string flags = option.shortName != '\0' ? std::string("-") + option.shortName + ", " : "";
+  flags += std::string("--") + option.longName;
+  if (option.valueName != nullptr)
+    flags += std::string(" ") + option.valueName;
+  return flags;
+}
+
+} // namespace charset_recode

@@ -1,0 +1,69 @@
+#include "plan/Recode.h"
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+#include "plan/CarryOut.h"
+#include "report/FailureText.h"
+#include "plan/InPlaceFiles.h"
+#include "report/JobReport.h"
+#include "report/Messages.h"
+#include "walk/ParallelFor.h"
+#include "plan/Plan.h"
+#include "plan/Sinks.h"
+#include "plan/TemporaryFiles.h"
+
+namespace charset_recode {
+
+namespace {
+
+// IN to OUT: the one plan, into OUT or, for the dry run, into nothing.
+int ConvertOne(const Invocation& invocation) {
+  const std::string& in = invocation.operands[0];
+  const std::string out = invocation.operands.size() > 1 ? invocation.operands[1] : "-";
+  std::unique_ptr<Sink> sink;
+  try {
+    sink = OutSink(invocation, out, invocation.dryRun);
+  } catch (const std::exception& failure) {
+    ReportFailure(out, failure);
+    return 1;
+  }
+  JobReport report(invocation, 1);
+  Plan plan = MakePlan(invocation, {in, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+  report.Done(0, CarryOut(invocation, plan, *sink));
+  return report.Finish();
+}
+
+// --in-place: each file's plan into its replacement, on as many threads as
+// asked, or into nothing for the dry run.
+int ConvertInPlace(const Invocation& invocation) {
+  const std::vector<Operand> files = OnceEach(invocation);
+  JobReport report(invocation, files.size());
+  const unsigned threads = invocation.jobs != 0 ? invocation.jobs : std::max(1u, std::thread::hardware_concurrency());
+  ForEachInParallel(files.size(), threads, [&](std::size_t i) {
+    if (files[i].skip) {
+      report.Done(i, SkippedByTheWalk(files[i].name, *files[i].skip));
+      return;
+    }
+    if (files[i].sameAs) {
+      report.Done(i, SkippedAsTheSameFile(files[i].name, *files[i].sameAs));
+      return;
+    }
+    Plan plan = MakePlan(invocation, files[i]);
+    const std::unique_ptr<Sink> sink = ReplacementSink(invocation, invocation.dryRun);
+    report.Done(i, CarryOut(invocation, plan, *sink));
+  });
+  return report.Finish();
+}
+
+} // namespace
+
+int ToUtf8(const Invocation& invocation) {
+  RemoveTemporaryFilesOnSignals();
+  const int status = invocation.inPlace ? ConvertInPlace(invocation) : ConvertOne(invocation);
+  AwaitTheEndOnASignal();
+  return status;
+}
+
+} // namespace charset_recode
