@@ -21,6 +21,11 @@ struct CHARSETRECODE_EXPORT DecisionOptions {
   // When equally plausible charsets read the content as different text, the
   // one that the user's interface language reads it as is taken.
   bool languageBreaksTies = false;
+  // A regular file is looked through whole: its first non-ASCII byte
+  // wherever it lies, every byte value it holds, which of its lines are
+  // UTF-8. False: only its head, as a stream's, for a caller that needs no
+  // more than whether it is Unicode or binary data (a named charset).
+  bool wholeFile = true;
 };
 
 // How a decision was reached.

@@ -120,4 +120,10 @@ expect "to-utf8 of a stream whose late text is no one charset's" 1 "" \
   "^charset-recode: -: the text from byte 70001: cannot tell .*; $work/late-noise.out was not created\$" -- \
   sh -c 'cat "$2" | "$1" to-utf8 - "$3"' sh "$tool" "$work/late-noise.txt" "$work/late-noise.out"
 
+# Named, the same file is the charset named, its ASCII beginning too.
+cp "$work/late-stream.txt" "$work/late-named.txt"
+expect "to-utf8 --from of a file whose text begins late" 0 "" '^$' -- \
+  "$tool" to-utf8 --from WINDOWS-1251 "$work/late-named.txt" "$work/late-named.out"
+cmp -s "$work/late-named.out" "$work/late-stream.want" && passes=$((passes + 1)) || fail "--from of a file whose text begins late, read otherwise"
+
 finish decision

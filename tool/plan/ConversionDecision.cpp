@@ -9,12 +9,16 @@ namespace charset_recode {
 using Tarsel::Core::CharsetDecision;
 using Tarsel::Core::CharsetEncoding;
 
-CharsetDecision ConversionDecisionOf(Tarsel::Core::DataInputFile& input) {
-  return CharsetEncoding::DecideCharset(input, Tarsel::Core::DecisionOptions());
+CharsetDecision ConversionDecisionOf(Tarsel::Core::DataInputFile& input, bool named) {
+  Tarsel::Core::DecisionOptions options;
+  // A named charset needs only whether the file is Unicode or binary data,
+  // which its head tells: the whole file is not looked through first.
+  options.wholeFile = !named;
+  return CharsetEncoding::DecideCharset(input, options);
 }
 
 CharsetDecision DecideConversion(Tarsel::Core::DataInputFile& input) {
-  CharsetDecision decision = ConversionDecisionOf(input);
+  CharsetDecision decision = ConversionDecisionOf(input, false);
   if (!decision.Answered())
     throw Refusal(RefusalText(decision));
   return decision;

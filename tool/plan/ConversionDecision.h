@@ -16,8 +16,9 @@ public:
 };
 
 // The decision to-utf8 acts on: the library's, over its default sample, the
-// language fallback never answering; it may have no answer.
-Tarsel::Core::CharsetDecision ConversionDecisionOf(Tarsel::Core::DataInputFile& input);
+// language fallback never answering; it may have no answer. Where a charset
+// is `named`, by the file's head alone: whether it is Unicode or binary.
+Tarsel::Core::CharsetDecision ConversionDecisionOf(Tarsel::Core::DataInputFile& input, bool named);
 
 // The same, throwing Refusal when there is no answer.
 Tarsel::Core::CharsetDecision DecideConversion(Tarsel::Core::DataInputFile& input);

@@ -43,9 +43,10 @@ void Decide(const Invocation& invocation, Plan& plan) {
   }
   // A Unicode form, by its mark or by its content, is no legacy charset to
   // name: UTF-8 is read as --from says only when asked to.
-  const bool unicode = decided == CharsetEncoding::UTF8 || decided == CharsetEncoding::UTF16_LE ||
-                       decided == CharsetEncoding::UTF16_BE || decided == CharsetEncoding::UTF32_LE ||
-                       decided == CharsetEncoding::UTF32_BE;
+  // ASCII as far as the decision looked is not yet known to be UTF-8.
+  const bool unicode = (decided == CharsetEncoding::UTF8 && !decision.asciiSoFar) ||
+                       decided == CharsetEncoding::UTF16_LE || decided == CharsetEncoding::UTF16_BE ||
+                       decided == CharsetEncoding::UTF32_LE || decided == CharsetEncoding::UTF32_BE;
   const bool named = !invocation.from.empty() &&
                      (!unicode || (invocation.rereadUtf8 && decided == CharsetEncoding::UTF8 &&
                                    decision.basis != DecisionBasis::Mark));
@@ -76,7 +77,7 @@ Plan MakePlan(const Invocation& invocation, const Operand& operand) {
       plan.input = plan.target.input;
     } else
       plan.input = OpenInput(operand.name);
-    plan.decision = ConversionDecisionOf(*plan.input);
+    plan.decision = ConversionDecisionOf(*plan.input, !invocation.from.empty());
     Decide(invocation, plan);
   } catch (const LeftAsItIs& left) {
     plan.reason = left.what();

@@ -118,7 +118,7 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
     return decision;
   }
 
-  const InputScan scan = decision::ScanInput(input, options.sampleSize);
+  const InputScan scan = decision::ScanInput(input, options.sampleSize, options.wholeFile);
   decision.bytesExamined = scan.examined;
   decision.nonAsciiBytes = scan.nonAscii;
 
@@ -145,8 +145,9 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
   const bool sevenBit = decision::HasSevenBitDesignations(scan.head);
   if (decision.nonAsciiBytes == 0 && !sevenBit) {
     decision.charset = "ASCII";
-    // A stream is examined only as far as it was held.
-    decision.asciiSoFar = !input.StatusAtOpen().IsRegular() && scan.headCut;
+    // A stream, or a file looked at by its head, is examined only as far as
+    // it was held.
+    decision.asciiSoFar = (!options.wholeFile || !input.StatusAtOpen().IsRegular()) && scan.headCut;
     return decision;
   }
   if (scan.utf8Lines != 0 && scan.otherLines == 0 && decision.nonAsciiBytes != 0) {

@@ -184,7 +184,7 @@ std::uint64_t SampleStart(std::uint64_t firstNonAscii) {
 
 } // namespace
 
-InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize) {
+InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize, bool wholeFile) {
   InputScan scan;
   const std::uint64_t wanted = std::max<std::uint64_t>(sampleSize, 1);
   // A head no larger than a block: more than that tells nothing more of
@@ -193,7 +193,7 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize) {
   scan.head = input.Peek(headSize);
   scan.headCut = scan.head.size() == headSize;
 
-  if (!input.StatusAtOpen().IsRegular()) {
+  if (!wholeFile || !input.StatusAtOpen().IsRegular()) {
     // A stream can be looked at only as far as it is held: its sample is
     // its head, as large as asked.
     if (wanted > headSize) {

@@ -35,8 +35,8 @@ struct InputScan {
 };
 
 // Looks through all of a regular file, in bounded memory and without
-// moving the stream; through the first `sampleSize` bytes of any other
-// input, by Peek.
-InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize);
+// moving the stream (unless `wholeFile` is false); through the first
+// `sampleSize` bytes of any other input, by Peek.
+InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize, bool wholeFile = true);
 
 } // namespace Tarsel::Core::decision
