@@ -23,9 +23,9 @@
 #include <Tarsel/Exception.h>
 #include <Tarsel/Throw.h>
 
-#include "CharsetEncoding.h"
-#include "CharsetErrors.h"
-#include "InvalidUtf16Sequence.h"
+#include <CharsetRecode/CharsetEncoding.h>
+#include <CharsetRecode/CharsetErrors.h>
+#include <CharsetRecode/InvalidUtf16Sequence.h>
 #include "detail/CharsetTablePath.h"
 #include "detail/ConverterCache.h"
 #include "detail/Declarations.h"

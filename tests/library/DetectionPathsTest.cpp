@@ -2,7 +2,7 @@
 // detection source itself and stands in for uchardet and for the language
 // fallback, so that every path can be taken and each call counted.
 
-#include "DetectCharsetEncoding.cpp"
+#include "ContentDetection.cpp"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <Tarsel/Exception.h>
 
 #include "../support/TestFiles.h"
 

@@ -1,5 +1,5 @@
 #include <CharsetRecode/CharsetEncoding.h>
-#include <CharsetRecode/detail/LocaleCodeset.h>
+#include "detail/LocaleCodeset.h"
 
 #include <filesystem>
 #include <string>

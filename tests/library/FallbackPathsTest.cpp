@@ -2,7 +2,7 @@
 // fallback's source itself and stands in for every platform operation it
 // calls, so that each path can be taken and the array's release counted.
 
-#include "DetectCharsetEncoding_mac.cpp"
+#include "LanguageFallback.cpp"
 
 #include <optional>
 #include <string>
@@ -46,9 +46,7 @@ void Prepare(std::vector<std::optional<PlatformString>> languages, bool givesArr
   }
 }
 
-std::string Fallback() {
-  return Tarsel::Core::CharsetEncoding::DetectCharsetEncodingImpl(Tarsel::ioPath("/any/file"), "UTF-8");
-}
+std::string Fallback() { return Tarsel::Core::CharsetEncoding::UserLanguageCharset(); }
 
 PlatformString Tag(std::string text) {
   PlatformString string;
@@ -188,7 +186,7 @@ TEST(FallbackPaths, EachProducedCodePageHasItsCharsetName) {
 }
 
 TEST(IconvCharsetTable, NamesEveryCodePageKey) {
-  using Tarsel::Core::FindIconvCharsetEncoding;
+  using Tarsel::Core::detail::FindIconvCharsetEncoding;
   struct Case {
     const char* codePage;
     const char* charset;
@@ -207,7 +205,7 @@ TEST(IconvCharsetTable, NamesEveryCodePageKey) {
 }
 
 TEST(IconvCharsetTable, MatchesOnlyTheExactKey) {
-  using Tarsel::Core::FindIconvCharsetEncoding;
+  using Tarsel::Core::detail::FindIconvCharsetEncoding;
   for (const char* codePage : {"", "0", "CP1251", " 1251", "1251 ", "01251", "1251.0", "12510"})
     EXPECT_EQ(FindIconvCharsetEncoding(codePage), "") << '"' << codePage << '"';
 }

@@ -21,6 +21,7 @@ require "$library" \
   "T Tarsel::Core::CharsetEncoding::DetectCharsetEncoding[" \
   "T Tarsel::Core::CharsetEncoding::DetectStringCharsetEncoding" \
   "T Tarsel::Core::CharsetEncoding::DetectCharsetEncodingImpl" \
+  "T Tarsel::Core::CharsetEncoding::UserLanguageCharset" \
   "T Tarsel::Core::CharsetEncoding::Utf8FromUtf16" \
   "T Tarsel::Core::GetDefaultWindowsCodePageForISOLanguage" \
   "Tarsel::Core::CharsetEncoding::UTF8[" "Tarsel::Core::CharsetEncoding::UTF16_BE[" \

@@ -7,7 +7,7 @@
 #include <Tarsel/Core/DataInputFile.h>
 
 #include <CharsetRecode/CharsetDecision.h>
-#include "../CharsetEncoding.h"
+#include <CharsetRecode/CharsetEncoding.h>
 #include "../detail/UnmarkedUnicode.h"
 #include "CandidateReadings.h"
 #include "CandidateVerdict.h"
@@ -191,7 +191,7 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
 
   std::string userCharset;
   if (options.languageBreaksTies || options.languageFallback)
-    userCharset = DetectCharsetEncodingImpl(ioPath(""), "");
+    userCharset = UserLanguageCharset();
   if (!decision.Answered() && options.languageBreaksTies && !userCharset.empty()) {
     // The user's language reads it as one of the two likeliest readings.
     const decision::CharsetRow* row = decision::FindCharset(userCharset);

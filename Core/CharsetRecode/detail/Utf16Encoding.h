@@ -11,7 +11,7 @@
 
 #include <utf8/checked.h>
 
-#include "../InvalidUtf16Sequence.h"
+#include <CharsetRecode/InvalidUtf16Sequence.h>
 #include "Utf16Decoder.h"
 
 namespace Tarsel::Core::detail {

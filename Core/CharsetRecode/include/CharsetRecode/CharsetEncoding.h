@@ -61,8 +61,13 @@ public:
   // Exceptions of the stream pass through.
   static CharsetDecision DecideCharset(DataInputFile& input, const DecisionOptions& options = DecisionOptions());
 
-  // The iconv name of the legacy Windows code page of the user's first
-  // preferred interface language. Neither argument is consulted.
+  // The language fallback: the iconv name of the legacy Windows code page of
+  // the user's first preferred interface language, or the empty string for a
+  // language without one.
+  static std::string UserLanguageCharset();
+
+  // The same answer, the fallback by its older name. Neither argument is
+  // consulted.
   static std::string DetectCharsetEncodingImpl(const ioPath& path, const std::string& codeset);
 
   // Writes `out` as UTF-8 with a byte-order mark from the UTF-16 file `in`

@@ -1,25 +1,18 @@
-// The language fallback: the user's first preferred interface language,
-// through its default Windows code page, to an iconv charset name.
+// The code page tables of the language fallback: a language tag's default
+// Windows code page, and a code page's iconv charset name.
 
-#include "CharsetEncoding.h"
+#include "CodePageTables.h"
 
-#include <cstddef>
+#include <CharsetRecode/CharsetEncoding.h>
+
 #include <iterator>
 #include <map>
-#include <memory>
 #include <string>
 #include <utility>
-#include <vector>
-
-#if defined(__APPLE__)
-#include <CoreFoundation/CoreFoundation.h>
-#else
-#include <Platform/CoreFoundation.h>
-#endif
 
 namespace Tarsel::Core {
 
-namespace {
+namespace detail {
 
 using CodePageMap = std::map<std::string, std::string>;
 
@@ -48,30 +41,7 @@ std::string FindIconvCharsetEncoding(const std::string& codePage) {
   return found == codesetToEncoding.end() ? std::string() : found->second;
 }
 
-struct ArrayRelease {
-  void operator()(const void* array) const noexcept { CFRelease(array); }
-};
-using OwnedArray = std::unique_ptr<const void, ArrayRelease>;
-
-std::string AsciiLanguageTag(CFStringRef language) {
-  if (language == nullptr)
-    return {};
-  const CFIndex length = CFStringGetLength(language);
-  if (length == 0)
-    return {};
-  if (const char* direct = CFStringGetCStringPtr(language, kCFStringEncodingASCII))
-    return direct;
-
-  const CFIndex maximum = CFStringGetMaximumSizeForEncoding(length, kCFStringEncodingASCII);
-  if (maximum + 1 <= 0) // kCFNotFound: no room for even the terminating zero
-    return {};
-  std::vector<char> buffer(static_cast<std::size_t>(maximum) + 1, '\0');
-  if (!CFStringGetCString(language, buffer.data(), static_cast<CFIndex>(buffer.size()), kCFStringEncodingASCII))
-    return {};
-  return buffer.data();
-}
-
-} // namespace
+} // namespace detail
 
 std::string GetDefaultWindowsCodePageForISOLanguage(const std::string& language) {
   static const std::pair<std::string, std::string> mapLCIDToCodePage[351] = {
@@ -166,21 +136,6 @@ std::string GetDefaultWindowsCodePageForISOLanguage(const std::string& language)
     if (tag == language)
       return codePage;
   return {};
-}
-
-std::string CharsetEncoding::DetectCharsetEncodingImpl(const ioPath& /*path*/, const std::string& /*codeset*/) {
-  OwnedArray languages(CFLocaleCopyPreferredLanguages());
-  if (!languages)
-    return {};
-  const auto array = static_cast<CFArrayRef>(languages.get());
-  if (CFArrayGetCount(array) < 1)
-    return {};
-
-  // Only the most preferred language counts, spelled as the platform has it.
-  const auto first = static_cast<CFStringRef>(CFArrayGetValueAtIndex(array, 0));
-  const std::string codePage = GetDefaultWindowsCodePageForISOLanguage(AsciiLanguageTag(first));
-  languages.reset();
-  return FindIconvCharsetEncoding(codePage);
 }
 
 } // namespace Tarsel::Core
