@@ -91,7 +91,7 @@ std::string LibraryAnswer(const Invocation& invocation, std::size_t index) {
   std::string answer = CharsetEncoding::DetectStringCharsetEncoding(OpenOperand(invocation, index)->Peek(100));
   if (!answer.empty())
     return answer;
-  return CharsetEncoding::DetectCharsetEncodingImpl(ioPath(file), "");
+  return CharsetEncoding::UserLanguageCharset();
 }
 
 // The decision that to-utf8 acts on, over the sample asked for; with
@@ -172,7 +172,7 @@ int CodePages(const Invocation& invocation) {
 }
 
 int Fallback() {
-  const std::string answer = CharsetEncoding::DetectCharsetEncodingImpl(ioPath(""), "");
+  const std::string answer = CharsetEncoding::UserLanguageCharset();
   std::cout << (answer.empty() ? "unknown" : Displayed(answer)) << '\n';
   return 0;
 }
