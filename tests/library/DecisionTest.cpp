@@ -221,6 +221,18 @@ TEST(DecideCharset, LeavesEveryByteToTheStream) {
   EXPECT_EQ(read, bytes);
 }
 
+TEST(DecideCharset, UnicodeOnlyTellsUnicodeAndWeighsNothingElse) {
+  DecisionOptions unicodeOnly;
+  unicodeOnly.unicodeOnly = true;
+  EXPECT_EQ(Decide(In("UTF-16LE", kChinese), unicodeOnly).charset, "UTF-16LE");
+  EXPECT_EQ(Decide("Grüße aus Köln\n", unicodeOnly).charset, "UTF-8");
+  EXPECT_EQ(Decide("plain words\n", unicodeOnly).charset, "ASCII");
+  const CharsetDecision legacy = Decide(In("KOI8-R", kRussian), unicodeOnly);
+  EXPECT_FALSE(legacy.Answered());
+  EXPECT_TRUE(legacy.candidates.empty());
+  EXPECT_FALSE(legacy.binaryData);
+}
+
 TEST(DecideCharset, TheLanguageFallbackAnswersOnlyWhenAllowed) {
   const User user("ru_RU");
   DecisionOptions fallback;

@@ -14,6 +14,7 @@ CharsetDecision ConversionDecisionOf(Tarsel::Core::DataInputFile& input, bool na
   // A named charset needs only whether the file is Unicode or binary data,
   // which its head tells: the whole file is not looked through first.
   options.wholeFile = !named;
+  options.unicodeOnly = named;
   return CharsetEncoding::DecideCharset(input, options);
 }
 

@@ -155,6 +155,15 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
     return decision;
   }
 
+  // Unicode is all that is asked: what cannot be CJK UTF-16 either is not
+  // weighed. (What can be, only the weighing tells from a legacy CJK page.)
+  if (options.unicodeOnly) {
+    CharsetDecision probe = decision;
+    if (!AnswerWithCjkUtf16(probe, scan.head, scan.headCut)) {
+      NoAnswer(decision, "no Unicode, and its charset not weighed (" + NonAsciiBytes(decision.nonAsciiBytes) + ")");
+      return decision;
+    }
+  }
   const decision::DeclaredCharset declared = decision::FindDeclaredCharset(scan.head, !scan.headCut);
   const decision::CharsetRow* declaredRow = declared.row;
   if (scan.utf8Lines != 0 && scan.otherLines != 0) {

@@ -26,6 +26,10 @@ struct CHARSETRECODE_EXPORT DecisionOptions {
   // UTF-8. False: only its head, as a stream's, for a caller that needs no
   // more than whether it is Unicode or binary data (a named charset).
   bool wholeFile = true;
+  // Only whether the input is Unicode (by a mark or by its content), ASCII
+  // or binary data: any other content is then no answer, its charset not
+  // weighed, for a caller that names the charset of such inputs itself.
+  bool unicodeOnly = false;
 };
 
 // How a decision was reached.
