@@ -24,6 +24,10 @@ inline bool IsTextCharacter(char32_t c) {
 // A byte below 0x80 that text never holds, for the binary check: the
 // controls that IsTextCharacter refuses. Shift out and shift in are text
 // in ISO-2022-KR alone, which `shifts` says.
-bool IsBinaryByte(std::uint8_t byte, bool shifts = false);
+inline bool IsBinaryByte(std::uint8_t byte, bool shifts = false) {
+  if (shifts && (byte == 0x0E || byte == 0x0F))
+    return false;
+  return byte < 0x80 && !IsTextCharacter(byte);
+}
 
 } // namespace Tarsel::Core::decision
