@@ -30,6 +30,9 @@ for file in "$decisions"/*/*; do
 done
 
 koi8="$decisions/KOI8-R/russian-long.txt"
+# to-utf8's line for it: the charset, what read it, the language and the margin.
+koi8Line="KOI8-R (content; Russian, $("$tool" detect -v "$koi8" | grep -o '[0-9.]* bits ahead')) -> UTF-8"
+koi8Pattern=$(printf '%s' "$koi8Line" | sed 's/[().]/\\&/g')
 printf 'Po n\xe1bre\xbe\xed.\n' >"$work/notes.txt" # ISO-8859-2 or WINDOWS-1250: too little to tell
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0' >"$work/image.png"
 
@@ -63,13 +66,13 @@ expect "to-utf8 refuses what it cannot tell, and says what to type" 1 "" \
 # No advice to name a charset: following it would make data into text.
 expect "to-utf8 of binary data" 1 "" "^charset-recode: $work/image.png: binary data \\([0-9]+ control bytes in 29\\), no text to convert; $work/out.txt was not created\$" -- \
   "$tool" to-utf8 "$work/image.png" "$work/out.txt"
-expect "to-utf8 -v prints the decision to standard error" 0 "" "^$koi8: KOI8-R \\(content\\) -> UTF-8\$" -- \
+expect "to-utf8 -v prints the decision to standard error" 0 "" "^$koi8: $koi8Pattern\$" -- \
   "$tool" to-utf8 -v "$koi8" "$work/out.txt"
 cp "$koi8" "$work/koi8.txt"
 cp "$decisions/UTF-8/greek.txt" "$work/utf8.txt"
 printf '\xef\xbb\xbfmarked\n' >"$work/marked.txt"
 expect "to-utf8 --in-place -v, each file's decision" 0 "" \
-  "^$work/koi8.txt: KOI8-R \\(content\\) -> UTF-8
+  "^$work/koi8.txt: $koi8Pattern
 $work/utf8.txt: already UTF-8, left as it is
 $work/marked.txt: already UTF-8, left as it is
 charset-recode: 1 converted, 2 already UTF-8\$" -- \
@@ -85,7 +88,7 @@ before=$(cat "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt" | cksum)
 # The byte after 70,000 of ASCII takes part in the decision: read in any
 # page, it is no text.
 expect "to-utf8 --dry-run --in-place prints every decision and fails as the run would" 1 \
-  "$work/dry.txt: KOI8-R (content) -> UTF-8" \
+  "$work/dry.txt: $koi8Line" \
   "^charset-recode: $work/dry-notes.txt: cannot tell ISO-8859-2 .*; name it with --from; $work/dry-notes.txt was left unchanged
 charset-recode: $work/late.txt: no charset reads it as plausible text: .*; name it with --from; $work/late.txt was left unchanged
 charset-recode: 1 to convert, 2 refused; a dry run, nothing written\$" -- \
@@ -93,19 +96,19 @@ charset-recode: 1 to convert, 2 refused; a dry run, nothing written\$" -- \
 [ "$(cat "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt" | cksum)" = "$before" ] || fail "--dry-run changed a file"
 ln -s dry.txt "$work/dry-link.txt"
 ln "$work/dry-notes.txt" "$work/dry-linked.txt"
-expect "to-utf8 --dry-run --in-place leaves alone what the run leaves alone" 1 "$work/dry.txt: KOI8-R (content) -> UTF-8" \
+expect "to-utf8 --dry-run --in-place leaves alone what the run leaves alone" 1 "$work/dry.txt: $koi8Line" \
   "^charset-recode: $work/dry-linked.txt: has 2 hard links, left as it is; --break-links converts it apart from the others
 charset-recode: $work/dry-link.txt: a symbolic link, left as it is; --follow-symlinks converts the file it leads to
 charset-recode: 1 to convert, 2 refused; a dry run, nothing written\$" -- \
   "$tool" to-utf8 --dry-run --in-place "$work/dry.txt" "$work/dry-linked.txt" "$work/dry-link.txt"
 rm "$work/dry-link.txt" "$work/dry-linked.txt"
-expect "to-utf8 -n of IN and OUT writes no OUT" 0 "$koi8: KOI8-R (content) -> UTF-8" '^$' -- \
+expect "to-utf8 -n of IN and OUT writes no OUT" 0 "$koi8: $koi8Line" '^$' -- \
   "$tool" to-utf8 -n "$koi8" "$work/never.txt"
 [ -e "$work/never.txt" ] && fail "--dry-run wrote OUT"
 expect "to-utf8 --dry-run --json" 1 "$work/dry.txt KOI8-R
 $work/dry-notes.txt null" '.' -- \
   bash -c 'set -o pipefail; "$1" to-utf8 --dry-run --json --in-place "$2" "$3" | jq -r "\"\(.file) \(.charset)\""' sh "$tool" "$work/dry.txt" "$work/dry-notes.txt"
-expect "to-utf8 --dry-run reads standard input once" 0 "-: KOI8-R (content) -> UTF-8" '^$' -- \
+expect "to-utf8 --dry-run reads standard input once" 0 "-: $koi8Line" '^$' -- \
   sh -c 'cat "$2" | "$1" to-utf8 --dry-run -' sh "$tool" "$koi8"
 
 ## a stream whose text begins past what the decision holds of it: the ASCII

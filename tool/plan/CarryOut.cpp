@@ -1,5 +1,7 @@
 #include "plan/CarryOut.h"
 
+#include <cstdio>
+
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/CharsetErrors.h>
 #include <Tarsel/Core/DataOutputFile.h>
@@ -80,6 +82,20 @@ Outcome Failure(const Plan& plan, const std::string& reason) {
   return outcome;
 }
 
+// What the content was read as, for a decision by the language models:
+// "; Russian, 343.1 bits ahead".
+std::string ReadAs(const Plan& plan) {
+  if (plan.basis != "content" || !plan.decision || plan.decision->languageName.empty())
+    return {};
+  std::string text = "; " + plan.decision->languageName;
+  if (plan.decision->marginBits > 0) {
+    char margin[32];
+    std::snprintf(margin, sizeof margin, "%.1f", plan.decision->marginBits);
+    text += std::string(", ") + margin + " bits ahead";
+  }
+  return text;
+}
+
 } // namespace
 
 Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink) {
@@ -122,7 +138,8 @@ Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink) {
     sink.Complete(plan, result.bytesLeftOut);
     outcome.kind = Outcome::Converted;
     outcome.bytes = result.bytesRead;
-    outcome.line = shown + Displayed(plan.charset) + " (" + plan.basis + ") -> UTF-8" + Displayed(Declarations(result));
+    outcome.line = shown + Displayed(plan.charset) + " (" + plan.basis + ReadAs(plan) + ") -> UTF-8" +
+                   Displayed(Declarations(result));
     if (result.bytesLeftOut != 0)
       outcome.message = FailureLine(plan.name, "ignored the lone last byte of its UTF-16 text");
     outcome.json = JsonRecord(plan, outcome, ",\"declarations\":" + JsonDeclarations(result));
