@@ -16,7 +16,7 @@ struct Outcome {
   } kind = Failed;
   std::string name;
   // The line -v (or the dry run) prints for it: "notes.txt: KOI8-R
-  // (content) -> UTF-8"; empty for none.
+  // (content; Russian, 342.1 bits ahead) -> UTF-8"; empty for none.
   std::string line;
   // The message on standard error ("charset-recode: FILE: REASON"), newline
   // included; empty for none.

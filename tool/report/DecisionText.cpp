@@ -15,8 +15,6 @@ using Tarsel::Core::DecisionBasisName;
 
 namespace {
 
-bool IsUtf8(const std::string& charset) { return charset == "UTF-8" || charset == "ASCII"; }
-
 // Bits of the models' score, to a tenth.
 std::string Number(double bits) {
   char text[32];
@@ -65,12 +63,6 @@ std::string VerboseDecision(const CharsetDecision& decision) {
 std::string RefusalText(const CharsetDecision& decision) {
   return (decision.reason.empty() ? std::string("cannot tell its encoding") : decision.reason) +
          "; name it with --from";
-}
-
-std::string ConversionLine(const CharsetDecision& decision, bool leftInPlace) {
-  if (leftInPlace && IsUtf8(decision.charset))
-    return "already UTF-8, left as it is";
-  return decision.charset + " (" + DecisionBasisName(decision.basis) + ") -> UTF-8";
 }
 
 std::string JsonDecision(const std::string& file, const CharsetDecision& decision) {

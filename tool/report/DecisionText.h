@@ -18,9 +18,6 @@ std::string VerboseDecision(const Tarsel::Core::CharsetDecision& decision);
 // from WINDOWS-1250 (3 non-ASCII bytes); name it with --from".
 std::string RefusalText(const Tarsel::Core::CharsetDecision& decision);
 
-// to-utf8's line for a file: "WINDOWS-1251 (content) -> UTF-8", or
-// "already UTF-8, left as it is" for a file left in its place.
-std::string ConversionLine(const Tarsel::Core::CharsetDecision& decision, bool leftInPlace);
 
 // One JSON object: the file and its decision, or the file and its error.
 std::string JsonDecision(const std::string& file, const Tarsel::Core::CharsetDecision& decision);
