@@ -99,20 +99,33 @@ DataInputFile::DataInputFile(ioPath path, int descriptor)
 
 DataInputFile::~DataInputFile() { ::close(descriptor_); }
 
-std::uint64_t DataInputFile::ReadFromSystem(unsigned char* into, std::uint64_t count) {
+namespace {
+
+// Reads until `count` bytes or the end, retrying what a signal interrupts:
+// `readSome(into, count, delivered)` is one read or pread.
+template <typename ReadSome>
+std::uint64_t ReadFully(unsigned char* into, std::uint64_t count, const ioPath& path, ReadSome readSome) {
   std::uint64_t delivered = 0;
   while (delivered < count) {
-    const ssize_t got = ::read(descriptor_, into + delivered, count - delivered);
+    const ssize_t got = readSome(into + delivered, count - delivered, delivered);
     if (got < 0) {
       if (errno == EINTR)
         continue;
-      TARSEL_THROW_SYSTEM_ERROR("Cannot read", path_, errno);
+      TARSEL_THROW_SYSTEM_ERROR("Cannot read", path, errno);
     }
     if (got == 0)
       break;
     delivered += static_cast<std::uint64_t>(got);
   }
   return delivered;
+}
+
+} // namespace
+
+std::uint64_t DataInputFile::ReadFromSystem(unsigned char* into, std::uint64_t count) {
+  return ReadFully(into, count, path_, [this](unsigned char* at, std::uint64_t left, std::uint64_t) {
+    return ::read(descriptor_, at, left);
+  });
 }
 
 std::uint64_t DataInputFile::Read(void* buffer, std::uint64_t count) {
@@ -187,21 +200,10 @@ std::string DataInputFile::Peek(std::uint64_t count) {
 }
 
 std::uint64_t DataInputFile::ReadAt(void* buffer, std::uint64_t count, std::uint64_t offset) const {
-  auto* into = static_cast<unsigned char*>(buffer);
-  std::uint64_t delivered = 0;
-  while (delivered < count) {
-    const ssize_t got = ::pread(descriptor_, into + delivered, count - delivered,
-                                static_cast<off_t>(origin_ + offset + delivered));
-    if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      TARSEL_THROW_SYSTEM_ERROR("Cannot read", path_, errno);
-    }
-    if (got == 0)
-      break;
-    delivered += static_cast<std::uint64_t>(got);
-  }
-  return delivered;
+  return ReadFully(static_cast<unsigned char*>(buffer), count, path_,
+                   [this, offset](unsigned char* at, std::uint64_t left, std::uint64_t delivered) {
+                     return ::pread(descriptor_, at, left, static_cast<off_t>(origin_ + offset + delivered));
+                   });
 }
 
 FileIdentity DataInputFile::Identity() const { return detail::IdentityOf(descriptor_, path_); }
