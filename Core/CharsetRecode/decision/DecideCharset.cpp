@@ -118,7 +118,9 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
     return decision;
   }
 
-  const InputScan scan = decision::ScanInput(input, options.sampleSize, options.wholeFile);
+  // Unicode without a mark and binary data are told by the head: a regular
+  // file is looked through whole only when they are not.
+  InputScan scan = decision::ScanInput(input, options.sampleSize, false);
   decision.bytesExamined = scan.examined;
   decision.nonAsciiBytes = scan.nonAscii;
 
@@ -142,6 +144,11 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
     return decision;
   }
 
+  if (options.wholeFile && input.StatusAtOpen().IsRegular()) {
+    scan = decision::ScanInput(input, options.sampleSize, true);
+    decision.bytesExamined = scan.examined;
+    decision.nonAsciiBytes = scan.nonAscii;
+  }
   const bool sevenBit = decision::HasSevenBitDesignations(scan.head);
   if (decision.nonAsciiBytes == 0 && !sevenBit) {
     decision.charset = "ASCII";
