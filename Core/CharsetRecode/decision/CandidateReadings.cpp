@@ -205,6 +205,7 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
         break;
       }
       candidate.lostBecause = TableRefuses(row, scan);
+      candidate.lostForAByte = !candidate.lostBecause.empty();
       candidate.composes = candidate.Viable() && ComposesAny(row.table, scan);
       if (candidate.composes)
         ReadThroughIconv(candidate, sample, cut);

@@ -14,6 +14,8 @@ namespace Tarsel::Core::decision {
 struct CandidateReading {
   const CharsetRow* row = nullptr;
   std::string lostBecause; // why it cannot be the answer; empty while it can
+  // It lost for a byte it reads as no text: other lines may be its text.
+  bool lostForAByte = false;
   // The reading, where no table stands for it (multi-byte, seven-bit,
   // composing pages).
   std::u32string text;

@@ -13,7 +13,9 @@
 #include "CandidateVerdict.h"
 #include "CharsetRegistry.h"
 #include "DeclaredCharset.h"
+#include "DecisionWeights.h"
 #include "InputScan.h"
+#include "MixedCharsets.h"
 #include "SevenBitDesignations.h"
 #include "TextCharacters.h"
 
@@ -56,25 +58,61 @@ std::uint64_t BinaryBytes(const std::string& head) {
   return binary;
 }
 
-// The candidates weighed over `sample`, into `decision`; the two likeliest
-// readings of different text, for a tie to be broken between.
-std::vector<std::string> WeighSample(CharsetDecision& decision, const InputScan& scan, const std::string& sample, bool cut,
-                 const decision::CharsetRow* declared) {
+// What weighing a sample came to, beyond the decision itself.
+struct Weighed {
+  // The two likeliest readings of different text, for a tie to be broken
+  // between.
+  std::vector<std::string> tied;
+  // Two pages in one file: no one charset reads it, the user's neither.
+  bool twoCharsets = false;
+};
+
+Weighed WeighSample(CharsetDecision& decision, const InputScan& scan, const std::string& sample, bool cut,
+                    const decision::CharsetRow* declared);
+
+// The charset of part of a file's text, by its own bytes; `otherwise`
+// when they do not settle it.
+std::string CharsetOfPart(const std::string& text, const std::string& otherwise) {
+  InputScan part;
+  part.sample = text;
+  for (const char byte : text) {
+    part.present[static_cast<unsigned char>(byte)] = true;
+    part.nonAscii += static_cast<unsigned char>(byte) >> 7;
+  }
+  CharsetDecision decision;
+  WeighSample(decision, part, part.sample, false, nullptr);
+  return decision.Answered() ? decision.charset : otherwise;
+}
+
+// The candidates weighed over `sample`, into `decision`.
+Weighed WeighSample(CharsetDecision& decision, const InputScan& scan, const std::string& sample, bool cut,
+                    const decision::CharsetRow* declared) {
   const std::vector<decision::CandidateReading> readings = decision::ReadCandidates(scan, sample, cut);
   decision::CandidateVerdict verdict = decision::Weigh(readings, scan, declared);
   decision.candidates = std::move(verdict.candidates);
   decision.marginBits = verdict.marginBits;
+  if (verdict.chosen != nullptr && verdict.chosen->row != declared) {
+    const decision::TwoCharsets two = decision::FindTwoCharsets(
+        sample.substr(0, decision::weights::kScoredBytes), *verdict.chosen, readings, scan);
+    if (two.Found()) {
+      NoAnswer(decision, CharsetOfPart(two.firstText, two.first->name) + " in " + Lines(two.firstLines) + " and " +
+                             CharsetOfPart(two.secondText, two.second->name) + " in " + Lines(two.secondLines) +
+                             ": two charsets in one file");
+      decision.marginBits = 0;
+      return {{}, true};
+    }
+  }
   if (verdict.chosen == nullptr) {
     NoAnswer(decision, verdict.reason + " (" + NonAsciiBytes(decision.nonAsciiBytes) + ")");
     if (verdict.best != nullptr) {
       decision.language = verdict.best->language->tag;
       decision.languageName = verdict.best->language->name;
     }
-    std::vector<std::string> tied;
+    Weighed weighed;
     for (const decision::CandidateReading* reading : {verdict.best, verdict.runnerUp})
       if (reading != nullptr)
-        tied.push_back(reading->row->name);
-    return tied;
+        weighed.tied.push_back(reading->row->name);
+    return weighed;
   }
   decision.charset = verdict.chosen->row->name;
   decision.language = verdict.chosen->language->tag;
@@ -176,14 +214,7 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
   if (scan.utf8Lines != 0 && scan.otherLines != 0) {
     // One part UTF-8, another not: no one charset reads both. The other
     // part's charset, by its own bytes.
-    InputScan other;
-    other.sample = scan.otherText;
-    for (const char byte : other.sample) {
-      other.present[static_cast<unsigned char>(byte)] = true;
-      other.nonAscii += static_cast<unsigned char>(byte) >> 7;
-    }
-    WeighSample(decision, other, other.sample, false, nullptr);
-    const std::string otherCharset = decision.Answered() ? decision.charset : "another charset";
+    const std::string otherCharset = CharsetOfPart(scan.otherText, "another charset");
     NoAnswer(decision, "UTF-8 in " + Lines(scan.utf8Lines) + " and " + otherCharset + " in " + Lines(scan.otherLines) +
                            ": two charsets in one file");
     decision.language.clear();
@@ -191,7 +222,10 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
     decision.candidates.clear();
     return decision;
   }
-  const std::vector<std::string> tied = WeighSample(decision, scan, scan.sample, scan.sampleCut, declaredRow);
+  const Weighed weighed = WeighSample(decision, scan, scan.sample, scan.sampleCut, declaredRow);
+  if (weighed.twoCharsets)
+    return decision;
+  const std::vector<std::string>& tied = weighed.tied;
   if (decision.nonAsciiBytes == 0 && !decision.Answered()) {
     // Escapes that designate no set, or text between them that no seven-bit
     // charset reads: ASCII, as every other byte is.

@@ -44,4 +44,20 @@ constexpr std::uint32_t kContextBeforeFirstNonAscii = 256;
 // that the sample is given, so that it is read in its words.
 constexpr std::uint32_t kLateWordContext = 48;
 
+// Two pages in one file: the sample is weighed again in runs of lines that
+// hold at least this many bytes from 0x80 each,
+constexpr std::uint32_t kRunNonAsciiBytes = 16;
+// and in no more runs than this, longer ones in a long sample, to keep the
+// cost that of a few readings;
+constexpr std::uint32_t kMostRuns = 48;
+// a run is another page's when that page's reading of it leads the
+// answer's by this many bits a scored character, and by this many at least,
+constexpr std::uint32_t kRunLeadBitsPerCharacter = 2;
+constexpr std::uint32_t kRunLeadBits = 32;
+// the answer's own runs lead that page's by as much, and the other page's
+// runs hold at least this share of the sample's scored characters, in percent.
+constexpr std::uint32_t kSecondPageShare = 20;
+// The readings weighed against the answer run by run: the likeliest few.
+constexpr std::uint32_t kSecondPageRivals = 8;
+
 } // namespace Tarsel::Core::decision::weights
