@@ -120,6 +120,27 @@ std::vector<const CandidateReading*> Rivals(const CandidateReading& chosen,
   return likeliest;
 }
 
+double BitsPerUnit(const RunCost& cost) {
+  return cost.units == 0 ? 0.0 : double(cost.cost) / double(cost.units) / weights::kCostUnitsPerBit;
+}
+
+// Whether the answer reads enough of the runs as far less likely text than
+// the others: what a page of other text does, and what one page of one
+// text, whose runs read alike, does not. Only then are other pages weighed.
+bool SomeRunsReadWorse(const std::vector<RunCost>& costs, std::uint64_t units) {
+  std::vector<double> rates;
+  for (const RunCost& cost : costs)
+    rates.push_back(BitsPerUnit(cost));
+  std::vector<double> sorted = rates;
+  std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 4), sorted.end());
+  const double good = sorted[sorted.size() / 4];
+  std::uint64_t worse = 0;
+  for (std::size_t i = 0; i < costs.size(); ++i)
+    if (rates[i] >= good + weights::kRunLeadBitsPerCharacter)
+      worse += costs[i].units;
+  return worse * 100 >= units * weights::kSecondPageShare;
+}
+
 } // namespace
 
 TwoCharsets FindTwoCharsets(const std::string& sample, const CandidateReading& chosen,
@@ -132,14 +153,15 @@ TwoCharsets FindTwoCharsets(const std::string& sample, const CandidateReading& c
   const std::vector<Run> runs = RunsOf(sample, nonAscii);
   if (runs.size() < 2)
     return {};
-  const std::vector<const CandidateReading*> rivals = Rivals(chosen, candidates, scan);
-
   std::vector<RunCost> chosenCosts;
   std::uint64_t units = 0;
   for (const Run& run : runs) {
     chosenCosts.push_back(CostOfRun(*chosen.row, sample, run));
     units += chosenCosts.back().units;
   }
+  if (!SomeRunsReadWorse(chosenCosts, units))
+    return {};
+  const std::vector<const CandidateReading*> rivals = Rivals(chosen, candidates, scan);
   // The rival that reads the most of the sample as its own text.
   const CandidateReading* second = nullptr;
   std::vector<bool> secondRuns, firstRuns;
