@@ -2,16 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <map>
-#include <mutex>
-#include <set>
 #include <utility>
-
-#include <boost/exception/errinfo_errno.hpp>
-#include <boost/exception/get_error_info.hpp>
 
 #include <Tarsel/Exception.h>
 
@@ -53,18 +47,6 @@ std::vector<Operand> OnceEach(const Invocation& invocation) {
   return operands;
 }
 
-void Vet(const TargetFile& target, bool breakLinks) {
-  const Tarsel::Core::FileStatus& status = target.input->StatusAtOpen();
-  if (!status.IsRegular())
-    throw LeftAsItIs("not a regular file");
-  if (status.links > 1 && !breakLinks)
-    throw LeftAsItIs("has " + std::to_string(status.links) + " hard links");
-  if (target.folder->AppendOnly())
-    throw LeftAsItIs("in an append-only folder, where no new file can take its place");
-  if (!target.input->TryLock())
-    throw LeftAsItIs("locked by another process");
-}
-
 TargetFile OpenedAndVetted(const Invocation& invocation, const Operand& operand) {
   TargetFile target;
   target.path = operand.name;
@@ -85,17 +67,7 @@ TargetFile OpenedAndVetted(const Invocation& invocation, const Operand& operand)
     }
     target.folder = Folder::OfFile(ioPath(target.path), target.name, "Cannot open");
   }
-  try {
-    target.input = DataInputFile::OpenToReplace(*target.folder, target.name, ioPath(target.path));
-  } catch (const Tarsel::Core::IOException& refused) {
-    const int* error = boost::get_error_info<boost::errinfo_errno>(refused);
-    if (error != nullptr && *error == ELOOP) {
-      const auto status = target.folder->StatusOf(target.name);
-      if (status && (status->mode & S_IFMT) == S_IFLNK)
-        throw LeftAsItIs("a symbolic link, left as it is; --follow-symlinks converts the file it leads to");
-    }
-    throw;
-  }
+  Tarsel::Core::OpenInItsFolder(target, "; --follow-symlinks converts the file it leads to");
   if (operand.identity && *operand.identity != target.input->StatusAtOpen().identity)
     throw LeftAsItIs("changed while converting, left as it is");
   try {
@@ -107,18 +79,6 @@ TargetFile OpenedAndVetted(const Invocation& invocation, const Operand& operand)
                                                                      : ""));
   }
   return target;
-}
-
-void RemoveLeftoversOnce(const Folder& folder) {
-  static std::mutex guarding;
-  static std::set<std::pair<std::uint64_t, std::uint64_t>> cleared;
-  const FileIdentity identity = folder.Status().identity;
-  {
-    const std::lock_guard<std::mutex> lock(guarding);
-    if (!cleared.emplace(identity.device, identity.inode).second)
-      return;
-  }
-  folder.RemoveLeftovers();
 }
 
 } // namespace charset_recode

@@ -7,6 +7,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <CharsetRecode/Replacement/FileReplacement.h>
 #include <Tarsel/Core/DataInputFile.h>
 #include <Tarsel/Core/Folder.h>
 
@@ -16,10 +17,11 @@ namespace charset_recode {
 
 // A file that --in-place leaves as it is, and why; what() says both, and
 // what to type where an option would convert it anyway.
-class LeftAsItIs : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
+using Tarsel::Core::LeftAsItIs;
+// A file to replace, in its folder, opened once.
+using Tarsel::Core::TargetFile;
+using Tarsel::Core::Vet;
+using Tarsel::Core::RemoveLeftoversOnce;
 
 // A FILE operand, and the file it named when the list was made.
 struct Operand {
@@ -37,28 +39,11 @@ struct Operand {
 // leads to another file, which is left alone.
 std::vector<Operand> OnceEach(const Invocation& invocation);
 
-// A file to replace: its folder, opened first, its name there, and the
-// file, opened through the folder by that name once.
-struct TargetFile {
-  boost::intrusive_ptr<const Tarsel::Core::Folder> folder;
-  std::string name;
-  std::string path; // for messages: the operand, or where its link led
-  boost::intrusive_ptr<Tarsel::Core::DataInputFile> input;
-};
-
 // The file an operand names, opened once and vetted (a regular file, no
 // link followed unless asked, one hard link unless asked, not locked, not
 // in an append-only folder): what everything after works on, the dry run
 // too. Throws LeftAsItIs for a file to leave alone.
 TargetFile OpenedAndVetted(const Invocation& invocation, const Operand& operand);
 
-// Vets a file that is to be replaced: a regular file, one hard link unless
-// `breakLinks`, in a folder where a new file can take its place, not
-// locked (its lock is taken). Throws LeftAsItIs with the reason, less the
-// words on what became of it, which the caller adds.
-void Vet(const TargetFile& target, bool breakLinks);
-
-// Removes what a killed run left in the folder, once a run for each folder.
-void RemoveLeftoversOnce(const Tarsel::Core::Folder& folder);
 
 } // namespace charset_recode

@@ -52,18 +52,8 @@ boost::intrusive_ptr<DataOutputFile> Nowhere() { return DataOutputFile::Open(ioP
 
 // ---- --in-place
 
-// The new file gets what the old one owned, or the old one stays;
-// `outcome` says what became of it.
-void KeepWhatItOwned(DataOutputFile& file, const DataInputFile& original, bool dropAttributes,
-                     const std::string& outcome = ", left as it is") {
-  const std::vector<std::string> lost = file.KeepAttributesOf(original);
-  if (lost.empty() || dropAttributes)
-    return;
-  std::string listed;
-  for (std::size_t i = 0; i < lost.size(); ++i)
-    listed += (i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + lost[i];
-  throw LeftAsItIs("cannot keep " + listed + outcome + "; --drop-attributes converts it without them");
-}
+// The new file gets what the old one owned, or the old one stays.
+using Tarsel::Core::KeepWhatItOwned;
 
 class Replacement final : public Sink {
 public:
