@@ -6,6 +6,7 @@
 
 set(CHARSETRECODE_PACKAGE_COMPONENTS CoreInt TarselIo CharsetRecode Development Tool)
 set(CHARSETRECODE_PACKAGE_NAMES libcoreint1 libtarsel.io1 libcharsetrecode1 libcharsetrecode-dev charset-recode)
+include(CharsetRecodePythonPackaging)
 
 set(CPACK_PACKAGE_NAME charsetrecode)
 set(CPACK_PACKAGE_VENDOR "The CharsetRecode developers")

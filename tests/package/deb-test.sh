@@ -8,7 +8,7 @@
 set -euo pipefail
 source=$1
 here="$(cd "$(dirname "$0")" && pwd)"
-packages=(charset-recode libcharsetrecode-dev libcharsetrecode1 libtarsel.io1 libcoreint1)
+packages=(python3-charsetrecode charset-recode libcharsetrecode-dev libcharsetrecode1 libtarsel.io1 libcoreint1)
 
 skip() { echo "package: skipped: $*"; exit 77; }
 # Known to dpkg in any state but gone (unpacked, configured, config files left).
@@ -79,6 +79,13 @@ zgrep -q '^\.SH NAME' /usr/share/man/man1/charset-recode.1.gz || fail "the manua
 # tool/ installs into the tool's package by default, later files too.
 dpkg -L charset-recode | grep -qx /usr/share/bash-completion/completions/charset-recode ||
   fail "the bash completion is not in the tool's package"
+# Debian's Python imports the installed package, from outside the source
+# tree, and it loads the installed library.
+module=$(dpkg -L python3-charsetrecode | grep '/_charsetrecode\..*\.so$')
+! readelf -d "$module" | grep -E 'RPATH|RUNPATH' || fail "$module carries a search path"
+answer=$(cd / && /usr/bin/python3 -c 'import charsetrecode, sys; print(charsetrecode.detect(open(sys.argv[1], "rb").read())["encoding"])' \
+  "$source/examples/letter-ru.koi8-r.txt") || fail "Debian's Python does not import the installed charsetrecode"
+[ "$answer" = KOI8-R ] || fail "the installed Python package answers '$answer' for a KOI8-R file"
 for package in "${packages[@]}"; do
   grep -q '^License: Expat' "/usr/share/doc/$package/copyright" || fail "$package has no copyright file"
   zgrep -q '^charsetrecode (1.0.0)' "/usr/share/doc/$package/changelog.gz" || fail "$package has no changelog"
