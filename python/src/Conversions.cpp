@@ -2,16 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/CharsetErrors.h>
 #include <CharsetRecode/Replacement/FileReplacement.h>
 #include <Tarsel/Core/Folder.h>
-#include <Tarsel/Exception.h>
 
 namespace charsetrecode_python {
 

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
-#include <variant>
 
 #include <boost/exception/errinfo_errno.hpp>
 #include <boost/exception/get_error_info.hpp>

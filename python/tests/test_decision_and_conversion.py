@@ -97,3 +97,35 @@ def test_a_missing_file_is_the_systems_error():
     with pytest.raises(FileNotFoundError) as missing:
         charsetrecode.to_utf8(ROOT / "no-such-file")
     assert "no-such-file" in str(missing.value)
+
+
+def test_a_stream_is_decided_where_its_text_begins(tmp_path):
+    # Past a head of ASCII the decision has seen nothing to tell by; the
+    # conversion passes the ASCII through and decides the rest where it
+    # begins.
+    import os
+    import threading
+
+    ascii_head = b"plain log line\n" * 5000
+    russian = "\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440! \u041a\u0430\u043a \u0434\u0435\u043b\u0430? " * 40
+    fifo = tmp_path / "stream"
+    os.mkfifo(fifo)
+
+    def write():
+        with open(fifo, "wb") as writer:
+            writer.write(ascii_head + russian.encode("cp1251"))
+
+    writer = threading.Thread(target=write)
+    writer.start()
+    text = charsetrecode.to_utf8(fifo)
+    writer.join()
+    assert text == ascii_head.decode() + russian
+
+
+def test_the_sample_reaches_the_decision():
+    data = (ROOT / "examples/letter-ru.koi8-r.txt").read_bytes()
+    whole = charsetrecode.decide(data)
+    sampled = charsetrecode.decide(data, sample=64)
+    assert sampled.charset == whole.charset == "KOI8-R"
+    assert whole.margin == charsetrecode.decide(data, sample=len(data)).margin
+    assert sampled.margin != whole.margin

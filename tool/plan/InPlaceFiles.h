@@ -45,5 +45,4 @@ std::vector<Operand> OnceEach(const Invocation& invocation);
 // too. Throws LeftAsItIs for a file to leave alone.
 TargetFile OpenedAndVetted(const Invocation& invocation, const Operand& operand);
 
-
 } // namespace charset_recode
