@@ -6,6 +6,7 @@ that names no codec, or cannot read the file, is a refusal, as the
 corpus's measure counts it.
 
     python3 python_detectors.py ours|chardet|charset-normalizer CORPUS
+    python3 python_detectors.py threads CORPUS     (ours, on 1, 2, 4 and 8 threads)
 """
 
 import os
@@ -84,8 +85,28 @@ def timed(call, inputs):
     return times
 
 
+def threads(corpus):
+    """The wall time of deciding the corpus, four times over, on 1, 2, 4 and 8
+    threads of one process: every call releases the GIL."""
+    import concurrent.futures
+
+    import charsetrecode
+
+    inputs = [open(path, "rb").read() for _, path in corpus_files(corpus)] * 4
+    for count in (1, 2, 4, 8):
+        with concurrent.futures.ThreadPoolExecutor(count) as pool:
+            list(pool.map(charsetrecode.decide, inputs[:100]))
+            start = time.perf_counter_ns()
+            list(pool.map(charsetrecode.decide, inputs))
+            wall = time.perf_counter_ns() - start
+        print(f"threads {count:<12} {len(inputs):>6} {wall * 1e-3 / len(inputs):>10.1f} µs a file {wall * 1e-6:>9.0f} ms")
+
+
 def main():
     name, corpus = sys.argv[1], sys.argv[2]
+    if name == "threads":
+        threads(corpus)
+        return
     files = list(corpus_files(corpus))
     inputs = [open(path, "rb").read() for _, path in files]
     wanted = [truth(label, path) for label, path in files]
