@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <boost/exception/errinfo_errno.hpp>
 #include <boost/exception/get_error_info.hpp>
@@ -133,7 +134,8 @@ CharsetDecision Decide(const py::handle& data, std::optional<std::uint64_t> samp
   return CharsetEncoding::DecideCharset(*source.Open(), options);
 }
 
-std::string ConvertedBytes(const py::handle& data, const std::optional<std::string>& from, bool mark,
+// The UTF-8, and how many bytes at the end carried no character.
+std::pair<std::string, std::uint64_t> ConvertedBytes(const py::handle& data, const std::optional<std::string>& from, bool mark,
                            bool keepDeclarations) {
   const Source source = SourceOf(data);
   const py::gil_scoped_release released;
@@ -149,17 +151,25 @@ std::string ConvertedBytes(const py::handle& data, const std::optional<std::stri
   Tarsel::Core::ConversionOptions options;
   options.mark = mark;
   options.keepDeclarations = keepDeclarations;
-  Convert(*input, output.Stream(), choice, options);
-  return output.Contents();
+  const std::uint64_t leftOut = Convert(*input, output.Stream(), choice, options).bytesLeftOut;
+  return {output.Contents(), leftOut};
+}
+
+// As the tool says it: the text is converted, and the lone byte is told.
+void WarnOfALoneByte(std::uint64_t leftOut) {
+  if (leftOut != 0 && PyErr_WarnEx(PyExc_UnicodeWarning, "ignored the lone last byte of its UTF-16 text", 1) != 0)
+    throw py::error_already_set();
 }
 
 py::str ToUtf8(const py::handle& data, const std::optional<std::string>& from, bool keepDeclarations) {
-  const std::string utf8 = ConvertedBytes(data, from, false, keepDeclarations);
+  const auto [utf8, leftOut] = ConvertedBytes(data, from, false, keepDeclarations);
+  WarnOfALoneByte(leftOut);
   return py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), "strict"));
 }
 
 py::bytes ToUtf8Bytes(const py::handle& data, const std::optional<std::string>& from, bool mark, bool keepDeclarations) {
-  const std::string utf8 = ConvertedBytes(data, from, mark, keepDeclarations);
+  const auto [utf8, leftOut] = ConvertedBytes(data, from, mark, keepDeclarations);
+  WarnOfALoneByte(leftOut);
   return py::bytes(utf8);
 }
 
@@ -268,6 +278,9 @@ PYBIND11_MODULE(_charsetrecode, module) {
                              },
                              "The declarations now naming UTF-8: (kind, the charset they named before).")
       .def_property_readonly("reason", [](const FileConversion& f) { return NoneIfEmpty(f.reason); })
+      .def_property_readonly("bytes_left_out", [](const FileConversion& f) { return f.result.bytesLeftOut; },
+                             "Bytes at the end that carried no character and were left out: 1 for UTF-16 of "
+                             "an odd length into dst (in place, such a file is left as it is).")
       .def("__repr__", [](const FileConversion& f) {
         return "FileConversion(" + std::string(py::repr(py::str(f.path))) + ", action='" + ActionName(f.action) +
                "', charset=" +

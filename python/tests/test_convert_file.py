@@ -173,3 +173,14 @@ def test_the_arguments_say_where_to_write(tmp_path):
         charsetrecode.convert_file(tmp_path / "a")
     with pytest.raises(ValueError):
         charsetrecode.convert_file(tmp_path / "a", tmp_path / "b", in_place=True)
+
+
+def test_a_lone_last_byte_stays_in_place_and_is_counted_elsewhere(tmp_path):
+    odd = "\ufeffodd".encode("utf-16-le") + b"x"
+    source = tmp_path / "odd.txt"
+    source.write_bytes(odd)
+    with pytest.raises(charsetrecode.RecodeError) as left:
+        charsetrecode.convert_file(source, in_place=True)
+    assert "lone byte" in left.value.reason and source.read_bytes() == odd
+    done = charsetrecode.convert_file(source, tmp_path / "out.txt")
+    assert done.bytes_left_out == 1 and (tmp_path / "out.txt").read_text() == "odd"

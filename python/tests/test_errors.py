@@ -30,3 +30,9 @@ def test_a_file_keeps_its_offsets():
     offset = failed.value.offset
     unit = int.from_bytes(data[offset:offset + 2], "little")
     assert 0xD800 <= unit <= 0xDFFF
+
+
+def test_a_lone_last_byte_of_utf16_is_told():
+    data = "\ufeffodd".encode("utf-16-le") + b"x"
+    with pytest.warns(UnicodeWarning, match="lone last byte"):
+        assert charsetrecode.to_utf8(data) == "odd"
