@@ -70,10 +70,9 @@ TEST(KernelDispatch, TakesThePreferredPathTheProcessorRuns) {
       {"none", ProcessorFeatures{}, VectorUnit::None, VectorUnit::None},
       {"SSE2", Baseline(), VectorUnit::Sse2, VectorUnit::None},
       {"SSSE3", WithSsse3(), VectorUnit::Ssse3, VectorUnit::Ssse3},
-      // The decoder's AVX2 path is no faster than its SSSE3 one.
-      {"AVX2", WithAvx2(), VectorUnit::Ssse3, VectorUnit::Avx2},
+      {"AVX2", WithAvx2(), VectorUnit::Avx2, VectorUnit::Avx2},
       // The AVX-512 decoder compresses bytes: without VBMI2, the check alone.
-      {"AVX-512BW", WithAvx512Bw(), VectorUnit::Ssse3, VectorUnit::Avx512},
+      {"AVX-512BW", WithAvx512Bw(), VectorUnit::Avx2, VectorUnit::Avx512},
       {"AVX-512BW and VBMI2", WithVbmi2(), VectorUnit::Avx512, VectorUnit::Avx512},
       {"NEON", Arm(), VectorUnit::Neon, VectorUnit::Neon},
   };
@@ -96,10 +95,10 @@ TEST(KernelDispatch, AForcedPathRunsOrTheBestBelowIt) {
       // The check has no SSE2 path: the scalar one is the best below it.
       {"sse2", WithVbmi2(), VectorUnit::Sse2, VectorUnit::None},
       {"ssse3", WithVbmi2(), VectorUnit::Ssse3, VectorUnit::Ssse3},
-      // Forced, AVX2 runs though the decoder prefers SSSE3.
       {"avx2", WithVbmi2(), VectorUnit::Avx2, VectorUnit::Avx2},
       {"avx512", WithVbmi2(), VectorUnit::Avx512, VectorUnit::Avx512},
-      {"avx512", WithAvx512Bw(), VectorUnit::Ssse3, VectorUnit::Avx512},
+      // The decoder has no AVX-512 path for it: the best below.
+      {"avx512", WithAvx512Bw(), VectorUnit::Avx2, VectorUnit::Avx512},
       {"neon", Arm(), VectorUnit::Neon, VectorUnit::Neon},
       {"scalar", Arm(), VectorUnit::None, VectorUnit::None},
   };

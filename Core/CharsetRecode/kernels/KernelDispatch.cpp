@@ -15,12 +15,13 @@ namespace {
 
 // The order of preference, best first; a path missing here does not exist
 // for that kernel (the UTF-8 check has none for SSE2, which has no byte
-// shuffle). For the UTF-16 decoder SSSE3 comes before AVX2: on CJK text
-// AVX2 is no faster, its wider blocks splitting into SSSE3 halves wherever
-// the kinds of units mix, and no faster on the other rows either.
+// shuffle). The widest unit comes first: measured side by side on ASCII,
+// mixed scripts, CJK and CJK among ASCII markup, AVX2 is the fastest of the
+// decoder's paths on each, once it encodes a block of mixed lengths whole
+// rather than as two SSSE3 halves.
 std::initializer_list<VectorUnit> Preference(Kernel kernel) {
   static constexpr std::initializer_list<VectorUnit> kUtf16Decode = {
-      VectorUnit::Avx512, VectorUnit::Ssse3, VectorUnit::Avx2, VectorUnit::Sse2, VectorUnit::Neon, VectorUnit::None};
+      VectorUnit::Avx512, VectorUnit::Avx2, VectorUnit::Ssse3, VectorUnit::Sse2, VectorUnit::Neon, VectorUnit::None};
   static constexpr std::initializer_list<VectorUnit> kUtf8Check = {VectorUnit::Avx512, VectorUnit::Avx2,
                                                                     VectorUnit::Ssse3, VectorUnit::Neon,
                                                                     VectorUnit::None};

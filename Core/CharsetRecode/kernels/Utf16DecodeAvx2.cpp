@@ -1,6 +1,6 @@
-// The AVX2 decoder: sixteen units told apart and ASCII packed at once; the
-// two halves of a mixed block are encoded as two SSSE3 blocks, and the last
-// few units of a chunk by the SSSE3 decoder.
+// The AVX2 decoder: sixteen units told apart, and encoded, at once; the
+// two halves of a block with a surrogate are encoded as two SSSE3 blocks,
+// and the last few units of a chunk by the SSSE3 decoder.
 
 #include "Utf16DecodePaths.h"
 
@@ -69,6 +69,42 @@ __attribute__((target("avx2"))) inline char* EncodeSixteenOneOrTwo(__m256i block
   return out + 8 + kBitCounts.of[nonAscii >> 8];
 }
 
+// Sixteen units of the BMP, no surrogate among them, of any mix of
+// lengths (CJK text among ASCII markup): each unit's bytes in a 32-bit lane
+// made for all sixteen at once, then each four of them packed by its own
+// shuffle.
+__attribute__((target("avx2"))) inline char* EncodeSixteenBmp(__m256i block, unsigned nonAscii, unsigned threeByte,
+                                                              char* out) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low6 = _mm256_set1_epi16(0x3F);
+  const __m256i continuation = _mm256_set1_epi16(static_cast<short>(0x80));
+  const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(block, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
+  const __m256i upToTwo = _mm256_cmpeq_epi16(_mm256_and_si256(block, _mm256_set1_epi16(static_cast<short>(0xF800))), zero);
+  const __m256i last = _mm256_or_si256(_mm256_and_si256(block, low6), continuation);
+  const __m256i middle = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(block, 6), low6), continuation);
+  const __m256i leadOfTwo = _mm256_or_si256(_mm256_srli_epi16(block, 6), _mm256_set1_epi16(0xC0));
+  const __m256i leadOfThree = _mm256_or_si256(_mm256_srli_epi16(block, 12), _mm256_set1_epi16(0xE0));
+  const __m256i first = _mm256_blendv_epi8(_mm256_blendv_epi8(leadOfThree, leadOfTwo, upToTwo), block, ascii);
+  const __m256i second = _mm256_blendv_epi8(middle, last, upToTwo);
+  const __m256i firstTwo = _mm256_or_si256(first, _mm256_slli_epi16(second, 8));
+  // Per 128-bit half: units 0-3 and 8-11 in `low`, 4-7 and 12-15 in `high`.
+  const __m256i low = _mm256_unpacklo_epi16(firstTwo, last);
+  const __m256i high = _mm256_unpackhi_epi16(firstTwo, last);
+  const unsigned codes[4] = {PackingCode(nonAscii, threeByte), PackingCode(nonAscii >> 4, threeByte >> 4),
+                             PackingCode(nonAscii >> 8, threeByte >> 8), PackingCode(nonAscii >> 12, threeByte >> 12)};
+  const auto mask = [](unsigned code) { return _mm_load_si128(reinterpret_cast<const __m128i*>(kPackingShuffles.masks[code])); };
+  const __m256i packedLow = _mm256_shuffle_epi8(low, _mm256_inserti128_si256(_mm256_castsi128_si256(mask(codes[0])), mask(codes[2]), 1));
+  const __m256i packedHigh = _mm256_shuffle_epi8(high, _mm256_inserti128_si256(_mm256_castsi128_si256(mask(codes[1])), mask(codes[3]), 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packedLow));
+  out += kPackedLengths.of[codes[0]];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packedHigh));
+  out += kPackedLengths.of[codes[1]];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_extracti128_si256(packedLow, 1));
+  out += kPackedLengths.of[codes[2]];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_extracti128_si256(packedHigh, 1));
+  return out + kPackedLengths.of[codes[3]];
+}
+
 template <ByteOrder Order>
 __attribute__((target("avx2"))) Utf16DecodeResult DecodeAvx2(const unsigned char* bytes, std::size_t units, char* out) {
   char* const start = out;
@@ -92,14 +128,13 @@ __attribute__((target("avx2"))) Utf16DecodeResult DecodeAvx2(const unsigned char
       at += 16;
       continue;
     }
-    const Kinds first{kinds.nonAscii & 0xFF, kinds.threeByte & 0xFF, 0, 0};
-    const Kinds second{kinds.nonAscii >> 8, kinds.threeByte >> 8, 0, 0};
     if (kinds.surrogate == 0) {
-      out = EncodeEightBmp(_mm256_extracti128_si256(block, 1), second,
-                           EncodeEightBmp(_mm256_castsi256_si128(block), first, out));
+      out = EncodeSixteenBmp(block, kinds.nonAscii, kinds.threeByte, out);
       at += 16;
       continue;
     }
+    const Kinds first{kinds.nonAscii & 0xFF, kinds.threeByte & 0xFF, 0, 0};
+    const Kinds second{kinds.nonAscii >> 8, kinds.threeByte >> 8, 0, 0};
     bool broken;
     const unsigned count = UnitsToTake(kinds, 16, broken);
     if (count != 0) {
