@@ -7,7 +7,6 @@
 
 #include <CharsetRecode/CharsetEncoding.h>
 
-#include <iconv.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,10 +17,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "Iconv.h"
 #include "Utf16Text.h"
 
 namespace {
@@ -120,27 +121,18 @@ std::vector<std::vector<std::uint32_t>> ScriptsOf(const std::string& charset) {
 // (those it cannot encode left out), between ASCII words, spaces and line
 // ends, like a message catalogue.
 bool MakeTextInput(const std::string& path, std::size_t size, const std::string& charset) {
-  const iconv_t encoder = ::iconv_open(charset.c_str(), "UTF-32LE");
-  if (encoder == iconv_t(-1))
+  testing_support::CodePointEncoder encode(charset);
+  if (!encode.Opened())
     return false;
   std::vector<std::vector<std::string>> scripts;
   for (const std::vector<std::uint32_t>& points : ScriptsOf(charset)) {
     std::vector<std::string> letters;
-    for (const std::uint32_t cp : points) {
-      char in[4] = {static_cast<char>(cp), static_cast<char>(cp >> 8), static_cast<char>(cp >> 16), 0};
-      char encoded[8];
-      char* from = in;
-      std::size_t left = sizeof in;
-      char* to = encoded;
-      std::size_t room = sizeof encoded;
-      if (::iconv(encoder, &from, &left, &to, &room) != static_cast<std::size_t>(-1) && to != encoded)
-        letters.emplace_back(encoded, static_cast<std::size_t>(to - encoded));
-      ::iconv(encoder, nullptr, nullptr, nullptr, nullptr);
-    }
+    for (const std::uint32_t cp : points)
+      if (std::optional<std::string> letter = encode(cp))
+        letters.push_back(std::move(*letter));
     if (!letters.empty())
       scripts.push_back(std::move(letters));
   }
-  ::iconv_close(encoder);
   if (scripts.empty())
     return false;
   static const char* const asciiWords[] = {"the", "file", "%s", "error:", "cannot", "open", "0x1F", "<b>", "msgid", "42"};

@@ -15,19 +15,21 @@
 
 #include "FuzzFiles.h"
 #include "Iconv.h"
-#include "detail/Utf8Validator.h"
+#include "kernels/Utf8Check.h"
 
 namespace {
 
 void CheckEveryUtf8CheckPath(const std::string& text) {
-  using namespace Tarsel::Core::detail;
-  static const std::vector<VectorUnit> runnable = RunnableUtf8Checks();
+  using namespace Tarsel::Core::kernels;
+  static const std::vector<VectorUnit> runnable = Utf8CheckPaths();
   const auto bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const bool scalar = Utf8CheckFor(VectorUnit::None)(bytes, text.size());
-  for (const VectorUnit unit : runnable)
-    if (Utf8CheckFor(unit)(bytes, text.size()) != scalar)
+  const Utf8CheckResult scalar = Utf8CheckFor(VectorUnit::None)(bytes, text.size());
+  for (const VectorUnit unit : runnable) {
+    const Utf8CheckResult vector = Utf8CheckFor(unit)(bytes, text.size());
+    if (vector.status != scalar.status || vector.valid != scalar.valid || vector.byte != scalar.byte)
       fuzzing::Mismatch("a vector UTF-8 check differs from the scalar one");
-  if (scalar && testing_support::IconvToUtf8("UTF-8", text) != text)
+  }
+  if (scalar.status == KernelStatus::Ok && testing_support::IconvToUtf8("UTF-8", text) != text)
     fuzzing::Mismatch("the UTF-8 check takes what iconv changes or refuses");
 }
 

@@ -1,8 +1,8 @@
 // Utf8FromUtf16 against a decoder written apart from it: one unit at a time,
 // its own UTF-8 encoder, and the rule of which chunks reach the output
 // before a failure. Then every decoder path the machine runs, scalar and
-// vector, on the same units: each must give the scalar path's bytes, unit
-// and offset.
+// vector, on the same units: each must give the scalar path's bytes, and
+// stop where it stops, naming the same unit.
 
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/InvalidUtf16Sequence.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FuzzFiles.h"
-#include "detail/Utf16Decoder.h"
+#include "kernels/Utf16Decode.h"
 
 namespace {
 
@@ -108,30 +108,25 @@ Expected Model(const std::uint8_t* data, std::size_t size) {
 
 struct Decoded {
   std::string bytes;
-  std::optional<std::uint16_t> invalidUnit;
-  std::uint64_t invalidOffset = 0;
+  Tarsel::Core::kernels::Utf16DecodeResult result;
 
   bool operator==(const Decoded& other) const {
-    return bytes == other.bytes && invalidUnit == other.invalidUnit && invalidOffset == other.invalidOffset;
+    return bytes == other.bytes && result.status == other.result.status && result.units == other.result.units &&
+           result.unit == other.result.unit;
   }
 };
 
-Decoded DecodeWith(Tarsel::Core::detail::Utf16Decoder decode, const std::uint8_t* bytes, std::size_t units) {
-  std::string out(3 * units + Tarsel::Core::detail::kDecoderSlack, '\0');
+Decoded DecodeWith(Tarsel::Core::kernels::Utf16Decoder decode, const std::uint8_t* bytes, std::size_t units) {
+  std::string out(3 * units + Tarsel::Core::kernels::kDecoderSlack, '\0');
   Decoded decoded;
-  try {
-    char* const end = decode(bytes, units, out.data(), 0, 0);
-    decoded.bytes.assign(out.data(), static_cast<std::size_t>(end - out.data()));
-  } catch (const Tarsel::Core::InvalidUtf16Sequence& invalid) {
-    decoded.invalidUnit = invalid.utf16_word();
-    decoded.invalidOffset = invalid.byte_offset();
-  }
+  decoded.result = decode(bytes, units, out.data());
+  decoded.bytes.assign(out.data(), decoded.result.written);
   return decoded;
 }
 
 void CheckEveryDecoderPath(const std::uint8_t* data, std::size_t size) {
-  using namespace Tarsel::Core::detail;
-  static const std::vector<VectorUnit> runnable = RunnableVectorUnits();
+  using namespace Tarsel::Core::kernels;
+  static const std::vector<VectorUnit> runnable = Utf16DecodePaths();
   for (const ByteOrder order : {ByteOrder::LittleEndian, ByteOrder::BigEndian}) {
     const Decoded scalar = DecodeWith(DecoderFor(VectorUnit::None, order), data, size / 2);
     for (const VectorUnit unit : runnable)

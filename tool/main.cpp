@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <CharsetRecode/CharsetEncoding.h>
+
 #include "options/CommandLine.h"
 #include "Commands.h"
 #include "report/FailureText.h"
@@ -22,6 +24,8 @@ int RunCommand(const charset_recode::Invocation& invocation) {
   const std::string& command = invocation.command;
   if (command == "version") {
     std::cout << "charset-recode " << CHARSETRECODE_VERSION << '\n';
+    if (invocation.verbose)
+      std::cout << "kernel paths: " << Tarsel::Core::CharsetEncoding::KernelPaths() << '\n';
     return 0;
   }
   if (command == "help") {

@@ -1,5 +1,5 @@
 // The UTF-16 to UTF-8 conversion, from a file or an open stream, through the
-// fastest of the decoder's paths.
+// decoder's path this processor takes.
 
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/InvalidUtf16Sequence.h>
@@ -18,12 +18,13 @@
 #include <Tarsel/Exception.h>
 #include <Tarsel/Throw.h>
 
-#include "detail/Utf16Decoder.h"
+#include "kernels/Utf16Decode.h"
 
 namespace Tarsel::Core {
 
-// Its type information lives here, in the library, once: the decoder's
-// paths throw it, and callers catch it across the library's boundary.
+// Its type information lives here, in the library, once: the conversion
+// throws it where the decoder stops, and callers catch it across the
+// library's boundary.
 InvalidUtf16Sequence::~InvalidUtf16Sequence() = default;
 
 namespace {
@@ -48,7 +49,7 @@ constexpr const char* kUtf8FromUtf16StreamFunction =
 
 std::string WriteFailed(const ioPath& out) { return "Write '" + out.utf8string() + "' failed"; }
 
-using detail::ByteOrder;
+using kernels::ByteOrder;
 
 // How a conversion from UTF-16 tells its failures: by the output's name and
 // the operation's own function text.
@@ -81,12 +82,12 @@ std::uint64_t DecodeUtf16(DataInputFile& input, DataOutputFile& output, ByteOrde
   // Bytes held back from one read for the next: a lead surrogate whose trail
   // unit has not come yet, and an odd byte.
   constexpr std::size_t kMaxCarry = 3;
-  static_assert(3 * ((kMaxCarry + kChunk) / 2) + detail::kDecoderSlack <= DataOutputFile::kMaxWindow);
+  static_assert(3 * ((kMaxCarry + kChunk) / 2) + kernels::kDecoderSlack <= DataOutputFile::kMaxWindow);
 
   const auto buffer = std::make_unique<unsigned char[]>(kMaxCarry + kChunk);
-  const auto holdsBackLastUnit = order == ByteOrder::LittleEndian ? &detail::HoldsBackLastUnit<ByteOrder::LittleEndian>
-                                                                  : &detail::HoldsBackLastUnit<ByteOrder::BigEndian>;
-  const detail::Utf16Decoder decode = detail::BestDecoder(order);
+  const auto holdsBackLastUnit = order == ByteOrder::LittleEndian ? &kernels::HoldsBackLastUnit<ByteOrder::LittleEndian>
+                                                                  : &kernels::HoldsBackLastUnit<ByteOrder::BigEndian>;
+  const kernels::Utf16Decoder decode = kernels::ChosenDecoder(order);
 
   std::size_t carry = 0;
   std::uint64_t position = start; // of the buffer's first byte in the file
@@ -102,21 +103,16 @@ std::uint64_t DecodeUtf16(DataInputFile& input, DataOutputFile& output, ByteOrde
     // Every unit takes at most three bytes, and the decoder may scribble
     // past the end of what it writes. Nothing of the window reaches the file
     // before the Commit: a chunk that fails to decode is not written.
-    const auto window = output.Window(3 * units + detail::kDecoderSlack);
+    const auto window = output.Window(3 * units + kernels::kDecoderSlack);
     char* const chunk = reinterpret_cast<char*>(window.data);
-    char* end;
-    try {
-      end = decode(buffer.get(), units, chunk, position, position);
-    } catch (const InvalidUtf16Sequence& invalid) {
-      if (conversion.writesTextBeforeInvalid) {
-        // All before the sequence is valid: decoded again, it is the text.
-        const auto valid = static_cast<std::size_t>((invalid.byte_offset() - position) / 2);
-        CommitChunk(output, static_cast<std::size_t>(decode(buffer.get(), valid, chunk, position, position) - chunk),
-                    conversion);
-      }
-      throw;
+    const kernels::Utf16DecodeResult decoded = decode(buffer.get(), units, chunk);
+    if (decoded.status != kernels::KernelStatus::Ok) {
+      // The window holds the text of all before the sequence.
+      if (conversion.writesTextBeforeInvalid)
+        CommitChunk(output, decoded.written, conversion);
+      throw InvalidUtf16Sequence(decoded.unit, position + 2 * decoded.units, position);
     }
-    CommitChunk(output, static_cast<std::size_t>(end - chunk), conversion);
+    CommitChunk(output, decoded.written, conversion);
 
     carry = bytes - 2 * units;
     position += 2 * units;

@@ -29,7 +29,8 @@
 #include "detail/CharsetTablePath.h"
 #include "detail/ConverterCache.h"
 #include "detail/Declarations.h"
-#include "detail/Utf8Validator.h"
+#include "kernels/KernelDispatch.h"
+#include "kernels/Utf8Check.h"
 
 namespace Tarsel::Core {
 
@@ -171,7 +172,7 @@ private:
 
 // The conversion itself, with the charset's converter already open. Three
 // paths, each giving iconv's output and errors exactly: UTF-8 is checked
-// and copied as it is, a chunk that fails the check going to iconv for its
+// and copied as it is, iconv taking over where the check stops, for its
 // message and offset; a charset with a table is converted by it, what the
 // table lacks by iconv; every other charset by iconv alone.
 std::uint64_t Convert(detail::CachedConverter& cached, DataInputFile& input, DataOutputFile& output,
@@ -195,7 +196,9 @@ std::uint64_t Convert(detail::CachedConverter& cached, DataInputFile& input, Dat
 
   const bool utf8 = IsUtf8(charset);
   detail::CharsetTable* const table = utf8 ? nullptr : cached.Table();
-  const detail::Utf8Check check = utf8 ? detail::BestUtf8Check() : nullptr;
+  const kernels::Utf8Check check = utf8 ? kernels::ChosenUtf8Check() : nullptr;
+  if (utf8)
+    result.kernelPath = kernels::PathName(kernels::Kernel::Utf8Check);
   const auto write = [&writer](const char* text, std::size_t length) { writer.Write(text, length); };
 
   std::uint64_t position = 0; // of in[0] in the input
@@ -209,11 +212,11 @@ std::uint64_t Convert(detail::CachedConverter& cached, DataInputFile& input, Dat
     if (utf8) {
       // A sequence the read cut waits for the next; at the end it is
       // incomplete, and iconv says so.
-      const std::size_t whole = delivered == 0 ? size : detail::WholeSequencesPrefix(bytes, size);
-      if (check(bytes, whole)) {
-        writer.Write(in.get(), whole);
-        start = whole;
-      }
+      // What is well-formed is copied; iconv takes over where it stops,
+      // for its message and offset, or for the forms only it takes.
+      const std::size_t whole = delivered == 0 ? size : kernels::WholeSequencesPrefix(bytes, size);
+      start = check(bytes, whole).valid;
+      writer.Write(in.get(), start);
     } else if (!iconvOnly) {
       const detail::TableStop stop = detail::ConvertByTable(*table, convert, bytes, 0, size, converted.get(), kConverted, write);
       start = stop.at;
@@ -330,6 +333,7 @@ ConversionResult CharsetEncoding::ConvertToUtf8(DataInputFile& input, DataOutput
   // it; UTF-16 rarely has one.
   if (DecoderReadsAsIconv(input, charset) && (options.keepDeclarations || !Utf16HeadDeclares(input))) {
     result.bytesLeftOut = DecodedUtf16(input, output, charset, options.mark);
+    result.kernelPath = kernels::PathName(kernels::Kernel::Utf16Decode);
   } else {
     const detail::ConverterLease converter(charset, &OpenConverter);
     result.bytesLeftOut = Convert(*converter, input, output, charset, options, result);

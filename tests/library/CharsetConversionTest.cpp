@@ -1,8 +1,6 @@
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/CharsetErrors.h>
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -232,22 +230,12 @@ const char* const kPathCharsets[] = {"SHIFT_JIS",   "CP932",       "EUC-JP",   "
 // The charset's form of characters of many scripts, each as iconv makes it:
 // the sequences a text in it is made of.
 std::vector<std::string> SequencesOf(const std::string& charset) {
-  const iconv_t encoder = ::iconv_open(charset.c_str(), "UTF-32LE");
-  EXPECT_NE(encoder, iconv_t(-1)) << charset;
+  testing_support::CodePointEncoder encode(charset);
+  EXPECT_TRUE(encode.Opened()) << charset;
   std::vector<std::string> sequences;
   const auto add = [&](std::uint32_t cp) {
-    char in[4] = {static_cast<char>(cp), static_cast<char>(cp >> 8), static_cast<char>(cp >> 16), 0};
-    char out[16];
-    char* from = in;
-    std::size_t left = sizeof in;
-    char* to = out;
-    std::size_t room = sizeof out;
-    if (::iconv(encoder, &from, &left, &to, &room) != static_cast<std::size_t>(-1))
-      ::iconv(encoder, nullptr, nullptr, &to, &room);
-    else
-      ::iconv(encoder, nullptr, nullptr, nullptr, nullptr);
-    if (left == 0 && to != out)
-      sequences.emplace_back(out, static_cast<std::size_t>(to - out));
+    if (const std::optional<std::string> sequence = encode(cp))
+      sequences.push_back(*sequence);
   };
   for (std::uint32_t cp = 0x20; cp < 0x7F; cp += 3)
     add(cp);
@@ -256,7 +244,6 @@ std::vector<std::string> SequencesOf(const std::string& charset) {
     for (std::uint32_t cp = start; cp < start + 0x60; cp += 5)
       add(cp);
   add(0xFEFF);
-  ::iconv_close(encoder);
   return sequences;
 }
 

@@ -33,7 +33,8 @@ require "$library" \
   "typeinfo for Tarsel::Core::InvalidCharsetInput" "T Tarsel::Core::CharsetEncoding::Utf8FromCharset" \
   "T Tarsel::Core::CharsetEncoding::CheckStringForUnicode" \
   "T Tarsel::Core::CharsetEncoding::DecideCharset" "T Tarsel::Core::DecisionBasisName" \
-  "T Tarsel::Core::CharsetEncoding::ConvertToUtf8" "T Tarsel::Core::CharsetEncoding::ConvertsFrom"
+  "T Tarsel::Core::CharsetEncoding::ConvertToUtf8" "T Tarsel::Core::CharsetEncoding::ConvertsFrom" \
+  "T Tarsel::Core::CharsetEncoding::KernelPaths"
 
 require "$core" \
   "typeinfo for Tarsel::Exception" \

@@ -48,4 +48,32 @@ std::optional<std::string> IconvFromUtf8(const std::string& charset, const std::
   return outcome ? outcome->text : std::nullopt;
 }
 
+void CodePointEncoder::Close::operator()(void* converter) const { ::iconv_close(static_cast<iconv_t>(converter)); }
+
+CodePointEncoder::CodePointEncoder(const std::string& charset) {
+  const iconv_t converter = ::iconv_open(charset.c_str(), "UTF-32LE");
+  if (converter != iconv_t(-1))
+    converter_.reset(converter);
+}
+
+std::optional<std::string> CodePointEncoder::operator()(std::uint32_t codePoint) {
+  if (!converter_)
+    return std::nullopt;
+  const auto converter = static_cast<iconv_t>(converter_.get());
+  char in[4] = {static_cast<char>(codePoint), static_cast<char>(codePoint >> 8), static_cast<char>(codePoint >> 16),
+                static_cast<char>(codePoint >> 24)};
+  char out[16];
+  char* from = in;
+  std::size_t left = sizeof in;
+  char* to = out;
+  std::size_t room = sizeof out;
+  const bool encoded = ::iconv(converter, &from, &left, &to, &room) != static_cast<std::size_t>(-1) &&
+                       ::iconv(converter, nullptr, nullptr, &to, &room) != static_cast<std::size_t>(-1);
+  if (!encoded)
+    ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  if (!encoded || left != 0 || to == out)
+    return std::nullopt;
+  return std::string(out, static_cast<std::size_t>(to - out));
+}
+
 } // namespace testing_support

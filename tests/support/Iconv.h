@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,5 +22,25 @@ std::optional<std::string> IconvToUtf8(const std::string& charset, const std::st
 
 // UTF-8 `text` in `charset`; nothing when iconv cannot write it there.
 std::optional<std::string> IconvFromUtf8(const std::string& charset, const std::string& text);
+
+// Code points one at a time in `charset`, each as iconv writes it: the
+// sequences a text in that charset is made of. Keeps its converter open.
+class CodePointEncoder {
+public:
+  explicit CodePointEncoder(const std::string& charset);
+
+  // Whether iconv knows the charset.
+  bool Opened() const { return converter_ != nullptr; }
+
+  // The charset's form of `codePoint`, shifts back to the initial state
+  // included; nothing where it has none.
+  std::optional<std::string> operator()(std::uint32_t codePoint);
+
+private:
+  struct Close {
+    void operator()(void* converter) const;
+  };
+  std::unique_ptr<void, Close> converter_;
+};
 
 } // namespace testing_support

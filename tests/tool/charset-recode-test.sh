@@ -252,6 +252,13 @@ expect "codepage of an empty tag" 2 "" "^charset-recode: codepage: an empty TAG;
 expect "--version" 0 "charset-recode 1.0.0" '^$' -- "$tool" --version
 expect "--version with an argument" 2 "" "^charset-recode: --version takes no arguments; type 'charset-recode --version'\$" -- \
   "$tool" --version x
+expect "--version -v names the kernels' paths" 0 "charset-recode 1.0.0
+kernel paths: UTF-16 decoder scalar, UTF-8 check scalar" '^$' -- env CHARSETRECODE_PATH=scalar "$tool" --version -v
+expect "--version -v with an argument" 2 "" "^charset-recode: --version takes no arguments" -- "$tool" --version -v x
+printf '\xff\xfeh\x00i\x00' >"$work/kernel.txt"
+expect "to-utf8 -v names the path that decoded" 0 "" \
+  "^$work/kernel.txt: UTF-16LE \\(mark\\) -> UTF-8 \\[UTF-16 decoder scalar\\]\$" -- \
+  env CHARSETRECODE_PATH=scalar "$tool" to-utf8 -v "$work/kernel.txt" "$work/kernel.out"
 for command in detect bom to-utf8 codepage fallback; do
   help=$("$tool" "$command" --help)
   grep -q "^Usage: charset-recode $command" <<<"$help" && grep -q "^Example: " <<<"$help" &&

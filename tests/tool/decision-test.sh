@@ -73,8 +73,8 @@ cp "$decisions/UTF-8/greek.txt" "$work/utf8.txt"
 printf '\xef\xbb\xbfmarked\n' >"$work/marked.txt"
 expect "to-utf8 --in-place -v, each file's decision" 0 "" \
   "^$work/koi8.txt: $koi8Pattern
-$work/utf8.txt: already UTF-8, left as it is
-$work/marked.txt: already UTF-8, left as it is
+$work/utf8.txt: already UTF-8, left as it is \\[UTF-8 check [a-z0-9]+\\]
+$work/marked.txt: already UTF-8, left as it is \\[UTF-8 check [a-z0-9]+\\]
 charset-recode: 1 converted, 2 already UTF-8\$" -- \
   "$tool" to-utf8 --in-place -v -j 1 "$work/koi8.txt" "$work/utf8.txt" "$work/marked.txt"
 expect "to-utf8 -v says a charset --from named" 0 "" "^$koi8: KOI8-R \\(named\\) -> UTF-8\$" -- \

@@ -271,12 +271,16 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!option)
       throw UsageError("unknown option " + Quoted(first) + "; the commands are " + CommandList() +
                        "; type 'charset-recode help'");
-    if (arguments.size() != 1)
+    // --version -v also names the paths the kernels take here.
+    const bool verboseVersion = *option == OptionId::Version && arguments.size() == 2 &&
+                                (arguments[1] == "-v" || arguments[1] == "--verbose");
+    if (arguments.size() != 1 && !verboseVersion)
       throw UsageError(*option == OptionId::Version
                            ? "--version takes no arguments; type 'charset-recode --version'"
                            : "help takes one COMMAND at most; type 'charset-recode help' or 'charset-recode help detect'");
     Invocation invocation;
     invocation.command = *option == OptionId::Version ? "version" : "help";
+    invocation.verbose = verboseVersion;
     return invocation;
   }
   Invocation invocation;

@@ -96,6 +96,11 @@ std::string ReadAs(const Plan& plan) {
   return text;
 }
 
+// With -v, the kernel and path that read the text: " [UTF-16 decoder ssse3]".
+std::string PathShown(const Invocation& invocation, const ConversionResult& result) {
+  return invocation.verbose && !result.kernelPath.empty() ? " [" + result.kernelPath + "]" : "";
+}
+
 } // namespace
 
 Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink) {
@@ -120,9 +125,10 @@ Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink) {
       Tarsel::Core::ConversionOptions check;
       check.keepDeclarations = true;
       const auto nowhere = Tarsel::Core::DataOutputFile::Open(ioPath("/dev/null"));
-      outcome.bytes = CharsetEncoding::ConvertToUtf8(*plan.input, *nowhere, plan.charset, check).bytesRead;
+      const ConversionResult result = CharsetEncoding::ConvertToUtf8(*plan.input, *nowhere, plan.charset, check);
+      outcome.bytes = result.bytesRead;
       outcome.kind = Outcome::AlreadyUtf8;
-      outcome.line = shown + "already UTF-8, left as it is";
+      outcome.line = shown + "already UTF-8, left as it is" + PathShown(invocation, result);
       outcome.json = JsonRecord(plan, outcome, "");
       return outcome;
     }
@@ -139,7 +145,7 @@ Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink) {
     outcome.kind = Outcome::Converted;
     outcome.bytes = result.bytesRead;
     outcome.line = shown + Displayed(plan.charset) + " (" + plan.basis + ReadAs(plan) + ") -> UTF-8" +
-                   Displayed(Declarations(result));
+                   Displayed(Declarations(result)) + PathShown(invocation, result);
     if (result.bytesLeftOut != 0)
       outcome.message = FailureLine(plan.name, "ignored the lone last byte of its UTF-16 text");
     outcome.json = JsonRecord(plan, outcome, ",\"declarations\":" + JsonDeclarations(result));

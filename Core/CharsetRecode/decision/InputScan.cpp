@@ -9,7 +9,7 @@
 
 #include <Tarsel/Core/DataInputFile.h>
 
-#include "../detail/Utf8Validator.h"
+#include "../kernels/Utf8Check.h"
 #include "DecisionWeights.h"
 
 namespace Tarsel::Core::decision {
@@ -42,7 +42,7 @@ bool AllAscii(const unsigned char* bytes, std::size_t size) {
 // line longer than kLongestLine is judged in pieces of that length.
 class LineSorter {
 public:
-  explicit LineSorter(InputScan& scan) : scan_(scan), check_(detail::BestUtf8Check()) {}
+  explicit LineSorter(InputScan& scan) : scan_(scan), check_(kernels::ChosenUtf8Check()) {}
 
   void Take(const unsigned char* bytes, std::size_t size) {
     while (size != 0) {
@@ -78,7 +78,7 @@ private:
     if (carried_.size() >= kLongestLine) {
       // A piece ends where its last whole character does.
       const auto* held = reinterpret_cast<const unsigned char*>(carried_.data());
-      const std::size_t whole = detail::WholeSequencesPrefix(held, carried_.size());
+      const std::size_t whole = kernels::WholeSequencesPrefix(held, carried_.size());
       Judge(held, whole == 0 ? carried_.size() : whole);
       carried_.erase(0, whole == 0 ? carried_.size() : whole);
     }
@@ -105,7 +105,7 @@ private:
   void Judge(const unsigned char* bytes, std::size_t size) {
     if (AllAscii(bytes, size))
       return; // a piece of a long line, all ASCII
-    if (FirstSequenceMayBeUtf8(bytes, size) && check_(bytes, size)) {
+    if (FirstSequenceMayBeUtf8(bytes, size) && check_(bytes, size).status == kernels::KernelStatus::Ok) {
       ++scan_.utf8Lines;
       return;
     }
@@ -115,7 +115,7 @@ private:
   }
 
   InputScan& scan_;
-  detail::Utf8Check check_;
+  kernels::Utf8Check check_;
   std::string carried_; // a line's pieces from earlier blocks, when it holds a byte from 0x80
 };
 

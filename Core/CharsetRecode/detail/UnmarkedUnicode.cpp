@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "Utf8Validator.h"
+#include "../kernels/Utf8Check.h"
 #include "../decision/TextCharacters.h"
 
 namespace Tarsel::Core::detail {
@@ -162,9 +162,9 @@ bool IsMultiByteUtf8(const std::string& sample, bool cut) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(sample.data());
   // A sequence that the end of a cut sample cuts is the rest of the file's
   // to bear out.
-  const std::size_t whole = cut ? WholeSequencesPrefix(bytes, sample.size()) : sample.size();
+  const std::size_t whole = cut ? kernels::WholeSequencesPrefix(bytes, sample.size()) : sample.size();
   return std::any_of(bytes, bytes + whole, [](unsigned char byte) { return byte >= 0x80; }) &&
-         BestUtf8Check()(bytes, whole);
+         kernels::ChosenUtf8Check()(bytes, whole).status == kernels::KernelStatus::Ok;
 }
 
 } // namespace Tarsel::Core::detail

@@ -34,6 +34,9 @@ struct CHARSETRECODE_EXPORT ConversionResult {
   // out: 1 for UTF-16 of an odd length; 0 otherwise.
   std::uint64_t bytesLeftOut = 0;
   std::vector<RewrittenDeclaration> declarations;
+  // The kernel that did the work and its path, as KernelPaths names them
+  // ("UTF-16 decoder ssse3", "UTF-8 check avx2"); empty where neither ran.
+  std::string kernelPath;
 };
 
 } // namespace Tarsel::Core

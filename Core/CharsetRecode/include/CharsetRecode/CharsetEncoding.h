@@ -118,6 +118,11 @@ public:
   // for, and every name this library answers.
   static bool ConvertsFrom(const std::string& charset);
 
+  // The paths the conversions' kernels take in this process, fixed by the
+  // processor's features or forced by CHARSETRECODE_PATH: "UTF-16 decoder
+  // ssse3, UTF-8 check avx2".
+  static std::string KernelPaths();
+
   static ConversionResult ConvertToUtf8(DataInputFile& input, DataOutputFile& output, const std::string& charset,
                                         const ConversionOptions& options = ConversionOptions());
 

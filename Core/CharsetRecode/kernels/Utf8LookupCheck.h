@@ -7,7 +7,9 @@
 // many or too few, an overlong form, a surrogate, a code point past
 // U+10FFFF. The third and fourth bytes of longer sequences are checked by
 // what stands two and three bytes before them. Pure ASCII blocks only
-// check that nothing was left unfinished before them.
+// check that nothing was left unfinished before them. The error is looked
+// at once a stretch of blocks; in the stretch that has one, the scalar
+// check finds where, from the start of the sequence the stretch begins in.
 //
 // Included by one source per vector unit, which defines
 // CHARSETRECODE_UTF8_TARGET (the function attribute of its unit, or
@@ -19,7 +21,9 @@
 #include <cstdint>
 #include <cstring>
 
-namespace Tarsel::Core::detail::utf8_lookup {
+#include "Utf8CheckPaths.h"
+
+namespace Tarsel::Core::kernels::utf8_lookup {
 
 // What a pair of bytes can be wrong by, one bit each.
 inline constexpr std::uint8_t kTooShort = 1 << 0;     // a lead, then no continuation
@@ -79,7 +83,7 @@ struct State {
 // bytes than the block has left.
 template <class V>
 CHARSETRECODE_UTF8_TARGET inline typename V::Vector Unfinished(typename V::Vector input) {
-  alignas(32) std::uint8_t limits[V::kSize];
+  alignas(64) std::uint8_t limits[V::kSize];
   std::memset(limits, 0xFF, sizeof limits);
   limits[V::kSize - 3] = 0xF0 - 1;
   limits[V::kSize - 2] = 0xE0 - 1;
@@ -109,20 +113,41 @@ CHARSETRECODE_UTF8_TARGET inline void CheckBlock(State<V>& state, typename V::Ve
   state.previous = input;
 }
 
+// Where the text that the vector check found wrong from `stretch` on, all
+// before it being right, stops being UTF-8.
+inline Utf8CheckResult Locate(const unsigned char* bytes, std::size_t size, std::size_t stretch) {
+  const std::size_t from = WholeSequencesPrefix(bytes, stretch);
+  const Utf8CheckResult rest = CheckUtf8Scalar(bytes + from, size - from);
+  return {rest.status, from + rest.valid, rest.byte};
+}
+
+// Bytes between two looks at the error: a multiple of every unit's block.
+inline constexpr std::size_t kStretch = 256;
+
 template <class V>
-CHARSETRECODE_UTF8_TARGET bool Check(const unsigned char* bytes, std::size_t size) {
+CHARSETRECODE_UTF8_TARGET Utf8CheckResult Check(const unsigned char* bytes, std::size_t size) {
+  static_assert(kStretch % V::kSize == 0);
   State<V> state;
   state.previous = state.unfinished = state.error = V::Splat(0);
+  std::size_t stretch = 0;
   std::size_t at = 0;
-  for (; at + V::kSize <= size; at += V::kSize)
+  for (; at + V::kSize <= size; at += V::kSize) {
     CheckBlock(state, V::Load(bytes + at));
+    if ((at + V::kSize) % kStretch == 0) {
+      if (!V::IsZero(state.error))
+        return Locate(bytes, size, stretch);
+      stretch = at + V::kSize;
+    }
+  }
   if (at < size) {
     // The rest, padded with ASCII: a sequence it cuts is too short.
-    alignas(32) unsigned char last[V::kSize] = {};
+    alignas(64) unsigned char last[V::kSize] = {};
     std::memcpy(last, bytes + at, size - at);
     CheckBlock(state, V::Load(last));
   }
-  return V::IsZero(V::Or(state.error, state.unfinished));
+  if (!V::IsZero(V::Or(state.error, state.unfinished)))
+    return Locate(bytes, size, stretch);
+  return {KernelStatus::Ok, size, 0};
 }
 
-} // namespace Tarsel::Core::detail::utf8_lookup
+} // namespace Tarsel::Core::kernels::utf8_lookup

@@ -5,9 +5,10 @@
 #include <iterator>
 #include <vector>
 
+#include "KernelStatus.h"
 #include "VectorUnit.h"
 
-namespace Tarsel::Core::detail {
+namespace Tarsel::Core::kernels {
 
 enum class ByteOrder { LittleEndian, BigEndian };
 
@@ -56,27 +57,24 @@ bool HoldsBackLastUnit(const unsigned char* bytes, std::size_t units) {
          (units == 1 || !IsLeadSurrogate(*Units(bytes + 2 * (units - 2))));
 }
 
-// Writes the UTF-8 form of `units` code units at `out` and returns its end.
-// `out` must have room for three bytes a unit and kDecoderSlack more, which
-// the vector paths may scribble on. Surrogates go to utfcpp, which validates
-// them; the first invalid sequence raises InvalidUtf16Sequence with the unit
-// utfcpp names, the byte offset where the sequence begins (`offset` being
-// that of `bytes[0]` in the file) and `converted`, how much of the input
-// the output already holds.
-using Utf16Decoder = char* (*)(const unsigned char* bytes, std::size_t units, char* out, std::uint64_t offset,
-                               std::uint64_t converted);
+// Writes the UTF-8 form of `units` code units at `out`, up to the first
+// sequence that is not well-formed UTF-16: a lone trail surrogate, a lead
+// followed by no trail (CutAtEnd when the input ends on the lead). `out`
+// must have room for three bytes a unit and kDecoderSlack more, which the
+// vector paths may scribble on; what the result counts as written is the
+// UTF-8 of the units before the sequence, exactly.
+using Utf16Decoder = Utf16DecodeResult (*)(const unsigned char* bytes, std::size_t units, char* out);
 
 inline constexpr std::size_t kDecoderSlack = 64;
 
-// The units this build has a decoder for and this processor can run.
-std::vector<VectorUnit> RunnableVectorUnits();
+// The decoder's paths this processor runs, the scalar one first.
+std::vector<VectorUnit> Utf16DecodePaths();
 
-// The decoder for a unit of RunnableVectorUnits; VectorUnit::None is the
-// scalar one, which every machine runs.
+// The decoder of a path of Utf16DecodePaths; VectorUnit::None is the scalar
+// reference, which every machine runs.
 Utf16Decoder DecoderFor(VectorUnit unit, ByteOrder order);
 
-// The decoder CHARSETRECODE_PATH forces, else the fastest runnable one as
-// measured on this machine, chosen once.
-Utf16Decoder BestDecoder(ByteOrder order);
+// The decoder of the path this process takes (KernelDispatch).
+Utf16Decoder ChosenDecoder(ByteOrder order);
 
-} // namespace Tarsel::Core::detail
+} // namespace Tarsel::Core::kernels

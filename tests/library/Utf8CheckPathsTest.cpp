@@ -1,7 +1,9 @@
-// The scalar UTF-8 check takes what glibc's iconv takes, and every vector
-// path this machine runs finds what the scalar one finds, wherever in a
-// block the sequence stands.
+// The scalar UTF-8 check takes what glibc's iconv takes and stops where it
+// stops, and every vector path this machine runs finds what the scalar one
+// finds, to the byte, wherever in a block the sequence stands.
 
+#include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,19 +12,54 @@
 
 #include "../support/Iconv.h"
 #include "../support/TestFiles.h"
-#include "detail/Utf8Validator.h"
+#include "kernels/KernelDispatch.h"
+#include "kernels/Utf8Check.h"
 
-using Tarsel::Core::detail::NameOf;
-using Tarsel::Core::detail::RunnableUtf8Checks;
-using Tarsel::Core::detail::Utf8CheckFor;
-using Tarsel::Core::detail::VectorUnit;
-using Tarsel::Core::detail::WholeSequencesPrefix;
+using Tarsel::Core::kernels::KernelStatus;
+using Tarsel::Core::kernels::NameOf;
+using Tarsel::Core::kernels::Utf8CheckFor;
+using Tarsel::Core::kernels::Utf8CheckPaths;
+using Tarsel::Core::kernels::Utf8CheckResult;
+using Tarsel::Core::kernels::VectorUnit;
+using Tarsel::Core::kernels::WholeSequencesPrefix;
 using testing_support::Hex;
 
 namespace {
 
-bool Check(VectorUnit unit, const std::string& text) {
-  return Utf8CheckFor(unit)(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+struct Checked {
+  KernelStatus status;
+  std::size_t valid;
+  unsigned char byte;
+
+  bool operator==(const Checked& other) const {
+    return status == other.status && valid == other.valid && byte == other.byte;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Checked& checked) {
+  const char* status = checked.status == KernelStatus::Ok ? "ok" : checked.status == KernelStatus::CutAtEnd ? "cut" : "invalid";
+  return out << status << " after " << checked.valid << " bytes, at byte " << static_cast<int>(checked.byte);
+}
+
+Checked Check(VectorUnit unit, const std::string& text) {
+  const Utf8CheckResult result = Utf8CheckFor(unit)(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  return {result.status, result.valid, result.byte};
+}
+
+bool Valid(VectorUnit unit, const std::string& text) { return Check(unit, text).status == KernelStatus::Ok; }
+
+// Where iconv refuses `text`, it stops where the scalar check does, and
+// where the check says the end cuts a sequence iconv says it is incomplete.
+// Not the other way round: iconv waits for the whole of a sequence that
+// its second byte already rules out (an overlong form, one past U+10FFFF).
+void ExpectStopsWhereIconvDoes(const std::string& text) {
+  const testing_support::IconvOutcome iconv = testing_support::IconvWholeInput("UTF-8", text).value();
+  if (iconv.text)
+    return; // all taken, or some form past U+10FFFF that only iconv takes
+  const Checked checked = Check(VectorUnit::None, text);
+  ASSERT_TRUE(checked.status != KernelStatus::Ok && checked.valid == iconv.stoppedAt &&
+              (checked.status != KernelStatus::CutAtEnd || iconv.incomplete))
+      << Hex(text) << ": " << checked << ", iconv stops at " << iconv.stoppedAt << (iconv.incomplete ? ", cut" : "");
 }
 
 // Every string of one and two bytes, and three- and four-byte ones around
@@ -53,7 +90,8 @@ TEST(Utf8CheckPaths, TheScalarCheckTakesNothingThatIconvWouldChange) {
   // conversion then leaves to iconv.
   int shortTaken = 0;
   for (const std::string& text : EdgeStrings()) {
-    if (!Check(VectorUnit::None, text))
+    ExpectStopsWhereIconvDoes(text);
+    if (!Valid(VectorUnit::None, text))
       continue;
     shortTaken += text.size() <= 2;
     ASSERT_EQ(testing_support::IconvToUtf8("UTF-8", text), text) << Hex(text);
@@ -65,9 +103,11 @@ TEST(Utf8CheckPaths, TheScalarCheckTakesNothingThatIconvWouldChange) {
 
 TEST(Utf8CheckPaths, AgreeOnEachFormAtEachPlaceOfABlock) {
   const std::vector<std::string> strings = EdgeStrings();
-  // Places about each block boundary of 16 and 32 bytes, the end included.
-  const std::size_t places[] = {0, 1, 13, 14, 15, 16, 17, 29, 30, 31, 32, 33, 61, 62, 63};
-  for (const VectorUnit unit : RunnableUtf8Checks()) {
+  // Places about each block boundary of 16, 32 and 64 bytes, and about the
+  // end of the stretch after which the vector checks look at the error, the
+  // end included.
+  const std::size_t places[] = {0, 1, 13, 14, 15, 16, 17, 29, 30, 31, 32, 33, 61, 62, 63, 64, 65, 253, 254, 255, 256, 257};
+  for (const VectorUnit unit : Utf8CheckPaths()) {
     if (unit == VectorUnit::None)
       continue;
     for (const std::size_t place : places) {
@@ -88,18 +128,28 @@ TEST(Utf8CheckPaths, AgreeOnRandomTextWithOneByteChanged) {
   std::mt19937 random(20261223);
   for (int round = 0; round < 3000; ++round) {
     std::string text;
-    const std::size_t count = random() % 200;
+    // Past a few stretches of the vector checks, now and then.
+    const std::size_t count = random() % (round % 10 == 0 ? 600 : 200);
     for (std::size_t i = 0; i < count; ++i)
       text += characters[random() % characters.size()];
     if (round % 2 == 1 && !text.empty())
       text[random() % text.size()] = static_cast<char>(random());
-    const bool expected = Check(VectorUnit::None, text);
+    const Checked expected = Check(VectorUnit::None, text);
     if (round % 2 == 0) {
-      ASSERT_TRUE(expected) << Hex(text);
+      ASSERT_EQ(expected.status, KernelStatus::Ok) << Hex(text);
+    } else {
+      ExpectStopsWhereIconvDoes(text);
     }
-    for (const VectorUnit unit : RunnableUtf8Checks())
+    for (const VectorUnit unit : Utf8CheckPaths())
       ASSERT_EQ(Check(unit, text), expected) << NameOf(unit) << ": " << Hex(text);
   }
+}
+
+TEST(Utf8CheckPaths, Avx512RunsWhereTheProcessorHasIt) {
+  if (!Tarsel::Core::kernels::MachineFeatures().avx512bw)
+    GTEST_SKIP() << "this processor has no AVX-512BW: the AVX-512 check cannot run here";
+  const std::vector<VectorUnit> paths = Utf8CheckPaths();
+  EXPECT_NE(std::find(paths.begin(), paths.end(), VectorUnit::Avx512), paths.end());
 }
 
 TEST(Utf8CheckPaths, KeepBackOnlyASequenceTheEndMayHaveCut) {

@@ -1,18 +1,18 @@
 // The decoder for AArch64's Advanced SIMD: eight units at a time. A block
 // of one kind (ASCII, two-byte, three-byte) is encoded whole, its bytes
 // interleaved by the structured stores; a mixed block, or one with a
-// surrogate, goes unit by unit, the surrogate to utfcpp like everywhere
-// else. The last few units of a chunk take the scalar path.
+// surrogate, goes unit by unit. The last few units of a chunk take the
+// scalar path.
 
-#include "Utf16DecoderNeon.h"
+#include "Utf16DecodePaths.h"
 
-#if defined(CHARSETRECODE_NEON_DECODERS)
+#if defined(CHARSETRECODE_NEON_KERNELS)
 
 #include <arm_neon.h>
 
-#include "Utf16Encoding.h"
+#include "Utf16DecodeUnits.h"
 
-namespace Tarsel::Core::detail {
+namespace Tarsel::Core::kernels {
 
 namespace {
 
@@ -25,8 +25,8 @@ inline uint16x8_t LoadUnits(const unsigned char* bytes) {
 }
 
 template <ByteOrder Order>
-char* DecodeNeon(const unsigned char* bytes, std::size_t units, char* out, std::uint64_t offset,
-                 std::uint64_t converted) {
+Utf16DecodeResult DecodeNeon(const unsigned char* bytes, std::size_t units, char* out) {
+  char* const start = out;
   const uint16x8_t low6 = vdupq_n_u16(0x3F);
   const uint16x8_t continuation = vdupq_n_u16(0x80);
   std::size_t at = 0;
@@ -61,19 +61,22 @@ char* DecodeNeon(const unsigned char* bytes, std::size_t units, char* out, std::
       at += 8;
       continue;
     }
+    // A pair may end past the block.
     const std::size_t end = at + 8;
     while (at < end)
-      out = EncodeUnit<Order>(bytes, at, units, out, offset, converted);
+      if (!EncodeUnit<Order>(bytes, at, units, out))
+        return BrokenAt<Order>(bytes, at, units, static_cast<std::size_t>(out - start));
   }
-  return DecodeScalar<Order>(bytes + 2 * at, units - at, out, offset + 2 * at, converted);
+  const auto written = static_cast<std::size_t>(out - start);
+  return After(at, written, DecodeScalar<Order>(bytes + 2 * at, units - at, out));
 }
 
 } // namespace
 
-Utf16Decoder NeonDecoder(ByteOrder order) {
+Utf16Decoder NeonUtf16Decoder(ByteOrder order) {
   return order == ByteOrder::LittleEndian ? &DecodeNeon<ByteOrder::LittleEndian> : &DecodeNeon<ByteOrder::BigEndian>;
 }
 
-} // namespace Tarsel::Core::detail
+} // namespace Tarsel::Core::kernels
 
 #endif

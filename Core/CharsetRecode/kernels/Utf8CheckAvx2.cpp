@@ -1,8 +1,8 @@
 // The UTF-8 check for AVX2: thirty-two bytes at a time.
 
-#include "Utf8ValidatorVector.h"
+#include "Utf8CheckPaths.h"
 
-#if defined(__x86_64__)
+#if defined(CHARSETRECODE_X86_KERNELS)
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #define CHARSETRECODE_UTF8_TARGET __attribute__((target("avx2")))
 #include "Utf8LookupCheck.h"
 
-namespace Tarsel::Core::detail {
+namespace Tarsel::Core::kernels {
 
 namespace {
 
@@ -47,12 +47,10 @@ struct Avx2 {
   CHARSETRECODE_UTF8_TARGET static bool IsZero(Vector v) { return _mm256_testz_si256(v, v) != 0; }
 };
 
-bool CheckAvx2(const unsigned char* bytes, std::size_t size) { return utf8_lookup::Check<Avx2>(bytes, size); }
-
 } // namespace
 
-Utf8Check Avx2Utf8Check() { return &CheckAvx2; }
+Utf8CheckResult CheckUtf8Avx2(const unsigned char* bytes, std::size_t size) { return utf8_lookup::Check<Avx2>(bytes, size); }
 
-} // namespace Tarsel::Core::detail
+} // namespace Tarsel::Core::kernels
 
 #endif

@@ -1,8 +1,8 @@
 // The UTF-8 check for SSSE3: sixteen bytes at a time.
 
-#include "Utf8ValidatorVector.h"
+#include "Utf8CheckPaths.h"
 
-#if defined(__x86_64__)
+#if defined(CHARSETRECODE_X86_KERNELS)
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #define CHARSETRECODE_UTF8_TARGET __attribute__((target("ssse3")))
 #include "Utf8LookupCheck.h"
 
-namespace Tarsel::Core::detail {
+namespace Tarsel::Core::kernels {
 
 namespace {
 
@@ -44,12 +44,10 @@ struct Ssse3 {
   }
 };
 
-bool CheckSsse3(const unsigned char* bytes, std::size_t size) { return utf8_lookup::Check<Ssse3>(bytes, size); }
-
 } // namespace
 
-Utf8Check Ssse3Utf8Check() { return &CheckSsse3; }
+Utf8CheckResult CheckUtf8Ssse3(const unsigned char* bytes, std::size_t size) { return utf8_lookup::Check<Ssse3>(bytes, size); }
 
-} // namespace Tarsel::Core::detail
+} // namespace Tarsel::Core::kernels
 
 #endif

@@ -1,8 +1,8 @@
 // The UTF-8 check for AArch64's Advanced SIMD: sixteen bytes at a time.
 
-#include "Utf8ValidatorVector.h"
+#include "Utf8CheckPaths.h"
 
-#if defined(__aarch64__)
+#if defined(CHARSETRECODE_NEON_KERNELS)
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #define CHARSETRECODE_UTF8_TARGET
 #include "Utf8LookupCheck.h"
 
-namespace Tarsel::Core::detail {
+namespace Tarsel::Core::kernels {
 
 namespace {
 
@@ -38,12 +38,10 @@ struct Neon {
   static bool IsZero(Vector v) { return vmaxvq_u8(v) == 0; }
 };
 
-bool CheckNeon(const unsigned char* bytes, std::size_t size) { return utf8_lookup::Check<Neon>(bytes, size); }
-
 } // namespace
 
-Utf8Check NeonUtf8Check() { return &CheckNeon; }
+Utf8CheckResult CheckUtf8Neon(const unsigned char* bytes, std::size_t size) { return utf8_lookup::Check<Neon>(bytes, size); }
 
-} // namespace Tarsel::Core::detail
+} // namespace Tarsel::Core::kernels
 
 #endif
