@@ -208,6 +208,18 @@ TEST(DecideCharset, TheSampleBeginsWhereTheTextDoes) {
   EXPECT_EQ(Decide(bytes).charset, "WINDOWS-1251");
 }
 
+TEST(DecideCharset, ASmallSampleGainsNoEvidenceTheFileDoesNotHold) {
+  // Past a sample of 16 bytes each byte value is read in its words, whose
+  // windows overlap: read once, the text weighs no more than the whole.
+  const std::string bytes = In("KOI8-R", kRussian);
+  DecisionOptions sixteen;
+  sixteen.sampleSize = 16;
+  const CharsetDecision small = Decide(bytes, sixteen);
+  const CharsetDecision whole = Decide(bytes);
+  EXPECT_EQ(small.charset, "KOI8-R");
+  EXPECT_LE(small.marginBits, whole.marginBits * 1.25);
+}
+
 TEST(DecideCharset, LeavesEveryByteToTheStream) {
   const TemporaryDirectory directory;
   const std::string bytes = In("KOI8-R", Repeated(kRussian, 50));

@@ -159,12 +159,23 @@ std::string LateWords(DataInputFile& input, const InputScan& scan, const FirstOf
   std::array<bool, 256> inSample{};
   for (const char byte : scan.sample)
     inSample[static_cast<unsigned char>(byte)] = true;
-  std::string words;
+  // One window around each byte value's first place; windows that overlap
+  // are read as one, so that no word is scored twice and a small sample
+  // gains no more evidence than the file holds.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> windows;
   for (unsigned byte = 0x80; byte < 256; ++byte) {
     if (!scan.present[byte] || inSample[byte])
       continue;
     const std::uint64_t from = first[byte] - std::min<std::uint64_t>(first[byte], weights::kLateWordContext);
-    std::string window(2 * weights::kLateWordContext, '\0');
+    windows.emplace_back(from, from + 2 * weights::kLateWordContext);
+  }
+  std::sort(windows.begin(), windows.end());
+  std::string words;
+  for (std::size_t i = 0; i < windows.size();) {
+    auto [from, to] = windows[i];
+    for (++i; i < windows.size() && windows[i].first <= to; ++i)
+      to = std::max(to, windows[i].second);
+    std::string window(static_cast<std::size_t>(to - from), '\0');
     window.resize(static_cast<std::size_t>(input.ReadAt(window.data(), window.size(), from)));
     words += '\n';
     words += window;
