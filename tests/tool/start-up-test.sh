@@ -72,4 +72,39 @@ expect "a conversion from a named charset without uchardet" 0 "" '^$' -- \
   env LD_LIBRARY_PATH="$work/broken" "$tool" to-utf8 --from KOI8-R "$koi8" "$work/without.txt"
 cmp -s "$work/without.txt" "$work/converted.txt" || fail "the conversion without uchardet differs"
 
+## a thread waits for signals only where a new file could be left behind
+# threads_while OUT: converts standard input, from a FIFO held open, into
+# OUT; once the tool waits for more, its threads in $threads; then ended by
+# SIGTERM, its status in $ended.
+threads_while() {
+  rm -f "$work/fifo" && mkfifo "$work/fifo"
+  "$tool" to-utf8 --from KOI8-R - "$1" <"$work/fifo" >/dev/null &
+  local runner=$!
+  exec 7>"$work/fifo"
+  printf 'text' >&7
+  for _ in $(seq 200); do
+    grep -q pipe_read "/proc/$runner/wchan" 2>/dev/null && break
+    sleep 0.05
+  done
+  threads=$(ls "/proc/$runner/task" | wc -l)
+  kill -TERM "$runner"
+  wait "$runner"
+  ended=$?
+  exec 7>&-
+}
+#  OUT | threads | why
+while IFS='|' read -r out want why; do
+  threads_while "$out"
+  [ "$threads" -eq "$want" ] || fail "into $out the tool runs $threads threads, want $want: $why"
+  [ "$ended" -eq 143 ] || fail "into $out SIGTERM ended the tool with $ended, want 143"
+done <<EOF
+-|1|nothing to remove, a signal ends it as any program
+$work/new.txt|2|one waits for signals, to remove the new file
+EOF
+[ -z "$(ls -A "$work" | grep '^\.charset-recode')" ] || fail "SIGTERM left $(ls -A "$work" | grep '^\.charset-recode')"
+for _ in $(seq 20); do cat "$koi8"; done >"$work/large.txt"
+expect "into standard output past the file-size limit" 1 "" \
+  "^charset-recode: $work/large.txt: Write '-' failed: File too large; standard output holds the text before it$" -- \
+  sh -c 'ulimit -f 1; exec "$@" >"$0"' "$work/limited.txt" "$tool" to-utf8 --from KOI8-R "$work/large.txt"
+
 finish start-up
