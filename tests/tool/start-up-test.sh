@@ -73,10 +73,11 @@ expect "a conversion from a named charset without uchardet" 0 "" '^$' -- \
 cmp -s "$work/without.txt" "$work/converted.txt" || fail "the conversion without uchardet differs"
 
 ## a thread waits for signals only where a new file could be left behind
-# threads_while OUT: converts standard input, from a FIFO held open, into
-# OUT; once the tool waits for more, its threads in $threads; then ended by
+# waiting_while OUT: converts standard input, from a FIFO held open, into
+# OUT; once the tool waits for more, how many of its threads wait for a
+# signal in $waiting (a sanitizer's threads wait for none); then ended by
 # SIGTERM, its status in $ended.
-threads_while() {
+waiting_while() {
   rm -f "$work/fifo" && mkfifo "$work/fifo"
   "$tool" to-utf8 --from KOI8-R - "$1" <"$work/fifo" >/dev/null &
   local runner=$!
@@ -86,20 +87,20 @@ threads_while() {
     grep -q pipe_read "/proc/$runner/wchan" 2>/dev/null && break
     sleep 0.05
   done
-  threads=$(ls "/proc/$runner/task" | wc -l)
+  waiting=$(cat "/proc/$runner/task"/*/wchan | grep -c sigtimedwait)
   kill -TERM "$runner"
   wait "$runner"
   ended=$?
   exec 7>&-
 }
-#  OUT | threads | why
+#  OUT | threads waiting for a signal | why
 while IFS='|' read -r out want why; do
-  threads_while "$out"
-  [ "$threads" -eq "$want" ] || fail "into $out the tool runs $threads threads, want $want: $why"
+  waiting_while "$out"
+  [ "$waiting" -eq "$want" ] || fail "into $out $waiting of the tool's threads wait for a signal, want $want: $why"
   [ "$ended" -eq 143 ] || fail "into $out SIGTERM ended the tool with $ended, want 143"
 done <<EOF
--|1|nothing to remove, a signal ends it as any program
-$work/new.txt|2|one waits for signals, to remove the new file
+-|0|nothing to remove, a signal ends it as any program
+$work/new.txt|1|to remove the new file
 EOF
 [ -z "$(ls -A "$work" | grep '^\.charset-recode')" ] || fail "SIGTERM left $(ls -A "$work" | grep '^\.charset-recode')"
 for _ in $(seq 20); do cat "$koi8"; done >"$work/large.txt"
