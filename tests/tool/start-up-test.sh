@@ -5,7 +5,8 @@
 # or, where it cannot be loaded, a message for each file that says why.
 #   start-up-test.sh TOOL CORPUS-DIR
 # UCHARDET_SONAME names uchardet as the tool loads it; CXX_RUNTIME is
-# "static" where the tool holds the C++ runtime itself.
+# "static" where the tool holds the C++ runtime itself; NOT_UCHARDET, where
+# set, is a folder with a library by that name that is not uchardet.
 set -uo pipefail
 tool=$(realpath "$1")
 corpus=$(realpath "$2")
@@ -68,6 +69,11 @@ expect "detection by content without uchardet" 1 "" \
   "^charset-recode: $koi8: $reason
 charset-recode: $work/file1.txt: $reason$" -- \
   env LD_LIBRARY_PATH="$work/broken" "$tool" detect --sample 100 -j 1 "$koi8" "$work/file1.txt"
+if [ -n "${NOT_UCHARDET:-}" ]; then
+  expect "detection by content with a library by uchardet's name that is not uchardet" 1 "" \
+    "^charset-recode: $koi8: content detection needs $soname, which has no uchardet_new$" -- \
+    env LD_LIBRARY_PATH="$NOT_UCHARDET" "$tool" detect --sample 100 "$koi8"
+fi
 expect "a conversion from a named charset without uchardet" 0 "" '^$' -- \
   env LD_LIBRARY_PATH="$work/broken" "$tool" to-utf8 --from KOI8-R "$koi8" "$work/without.txt"
 cmp -s "$work/without.txt" "$work/converted.txt" || fail "the conversion without uchardet differs"
