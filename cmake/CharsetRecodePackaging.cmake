@@ -71,7 +71,30 @@ set(CPACK_COMPONENT_TOOL_DESCRIPTION "tells text files' encodings and converts t
 charset-recode tells the encoding of each file it is given, from its
 byte-order mark or its content, converts files in any charset to UTF-8,
 through pipes or in place, and looks up the legacy code page of a language.")
-set(CPACK_COMPONENT_TOOL_DEPENDS CoreInt TarselIo CharsetRecode)
+# The tool holds the project's libraries itself (tool/CMakeLists.txt) and
+# loads uchardet only when content detection first asks for it, which
+# dpkg-shlibdeps, reading what a binary links, does not see: the tool's
+# package depends on uchardet as uchardet's own package says a program that
+# links its soname should (its shlibs file), as dpkg-shlibdeps would have it.
+find_program(CHARSETRECODE_DPKG_QUERY dpkg-query)
+get_filename_component(uchardet_directory "${uchardet_LINK_LIBRARIES}" DIRECTORY)
+string(REGEX MATCH "^(.+)[.]so[.](.+)$" uchardet_soname_parts "${CHARSETRECODE_UCHARDET_SONAME}")
+set(uchardet_shlibs_key "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ")
+if(CHARSETRECODE_DPKG_QUERY)
+  execute_process(COMMAND ${CHARSETRECODE_DPKG_QUERY} --search "${uchardet_directory}/${CHARSETRECODE_UCHARDET_SONAME}"
+    OUTPUT_VARIABLE uchardet_owner RESULT_VARIABLE uchardet_searched ERROR_QUIET)
+  string(REGEX REPLACE ":[ ].*" "" uchardet_package "${uchardet_owner}")
+  if(uchardet_searched EQUAL 0)
+    execute_process(COMMAND ${CHARSETRECODE_DPKG_QUERY} --control-show "${uchardet_package}" shlibs
+      OUTPUT_VARIABLE uchardet_shlibs ERROR_QUIET)
+  endif()
+  string(REGEX MATCH "(^|\n)${uchardet_shlibs_key}([^\n]+)" uchardet_shlibs_line "${uchardet_shlibs}")
+  set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "${CMAKE_MATCH_2}")
+  if(NOT CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS)
+    message(WARNING "No Debian package found that ships ${CHARSETRECODE_UCHARDET_SONAME}: "
+                    "the tool's package will not depend on it")
+  endif()
+endif()
 
 set(CPACK_DEBIAN_COREINT_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_TARSELIO_PACKAGE_SECTION libs)

@@ -29,6 +29,7 @@
 #include "detail/CharsetTablePath.h"
 #include "detail/ConverterCache.h"
 #include "detail/Declarations.h"
+#include "detail/UninitializedBytes.h"
 #include "kernels/KernelDispatch.h"
 #include "kernels/Utf8Check.h"
 
@@ -190,8 +191,8 @@ std::uint64_t Convert(detail::CachedConverter& cached, DataInputFile& input, Dat
     writer.WriteHead(false);
     return InvalidCharsetInput(charset, at, incomplete);
   };
-  const auto in = std::make_unique<char[]>(kMaxCarry + kChunk);
-  const auto converted = std::make_unique<char[]>(kConverted);
+  const auto in = detail::UninitializedBytes(kMaxCarry + kChunk);
+  const auto converted = detail::UninitializedBytes(kConverted);
   const auto bytes = reinterpret_cast<const unsigned char*>(in.get());
 
   const bool utf8 = IsUtf8(charset);

@@ -183,14 +183,19 @@ std::string DataInputFile::Peek(std::uint64_t count) {
     bufferOffset_ += bufferEnd_;
     bufferBegin_ = bufferEnd_ = 0;
   }
-  // In steps, for a count may stand for "all of it".
+  // In steps, for a count may stand for "all of it", each read into the
+  // read-ahead buffer, empty by now, and appended: peeked_ grown first would
+  // be cleared for the whole step, every page of it, for the few bytes a
+  // small file holds.
   constexpr std::size_t kStep = 64 * 1024;
+  static_assert(kStep <= kReadAhead);
   while (peeked_.size() < count) {
     const std::size_t had = peeked_.size();
     const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(count - had, kStep));
-    peeked_.resize(had + step);
-    const std::uint64_t got = ReadFromSystem(reinterpret_cast<unsigned char*>(peeked_.data()) + had, step);
-    peeked_.resize(had + static_cast<std::size_t>(got));
+    if (!buffer_)
+      buffer_ = std::make_unique<detail::PageAlignedBuffer>(kReadAhead);
+    const std::uint64_t got = ReadFromSystem(buffer_->get(), step);
+    peeked_.append(reinterpret_cast<const char*>(buffer_->get()), static_cast<std::size_t>(got));
     bufferOffset_ += bufferEnd_ + got;
     bufferBegin_ = bufferEnd_ = 0;
     if (got < step)

@@ -69,11 +69,20 @@ done
 for library in libCharsetRecode.so.1 libTarsel.io.so.1 libCoreInt.so.1; do
   ldconfig -p | grep -q "^[[:space:]]*$library " || fail "$library is not in the dynamic linker's cache"
 done
-loaded=$(ldd /usr/bin/charset-recode | sed -n 's/.*libCharsetRecode\.so\.1 => \([^ ]*\).*/\1/p')
-[ "$(readlink -f "$loaded")" = "$(readlink -f "$libdir/libCharsetRecode.so.1")" ] ||
-  fail "the installed tool loads '$loaded', not the installed library"
+# The tool holds the project's libraries and the C++ runtime, and loads
+# uchardet only for detection by content: its package depends on uchardet
+# all the same, and on none of the library packages.
+tool_depends=$(dpkg-query -W -f='${Depends}' charset-recode)
+grep -qF "libuchardet0" <<<"$tool_depends" || fail "charset-recode does not depend on libuchardet0: $tool_depends"
+! grep -qE 'libcharsetrecode1|libtarsel|libcoreint1|libstdc' <<<"$tool_depends" ||
+  fail "charset-recode depends on a library it holds: $tool_depends"
+needed=$(readelf -d /usr/bin/charset-recode | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+! grep -E 'CharsetRecode|Tarsel|CoreInt|uchardet|stdc' <<<"$needed" ||
+  fail "the installed tool links $(echo "$needed")"
 [ "$(/usr/bin/charset-recode detect -b "$source/examples/letter-ru.koi8-r.txt")" = KOI8-R ] ||
   fail "the installed tool does not detect a KOI8-R file"
+[ "$(/usr/bin/charset-recode detect --sample 100 -b "$source/examples/letter-ru.koi8-r.txt")" = KOI8-R ] ||
+  fail "the installed tool does not detect a KOI8-R file through uchardet"
 [ "$(/usr/bin/charset-recode codepage -b ru-RU)" = 1251 ] || fail "the installed tool's codepage"
 zgrep -q '^\.SH NAME' /usr/share/man/man1/charset-recode.1.gz || fail "the manual page is not installed"
 # tool/ installs into the tool's package by default, later files too.

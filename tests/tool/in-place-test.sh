@@ -4,10 +4,12 @@
 # tool never acts through a name it did not just open itself.
 #   in-place-test.sh TOOL CORPUS-DIR
 # With TARSEL_IO_SEAMS naming the folder of the test build of the host
-# layer, the races are run too: that build pauses the tool just before a
-# new file takes its target's place.
+# layer, and TARSEL_IO_SEAMS_TOOL the same tool over the shared libraries
+# (TOOL holds its own), the races are run too: that build pauses the tool
+# just before a new file takes its target's place.
 set -uo pipefail
 tool=$(realpath "$1")
+seamed=${TARSEL_IO_SEAMS_TOOL:-}
 corpus=$2
 work=$(mktemp -d)
 user=crtest$$
@@ -275,8 +277,8 @@ fi
 ## the races: a test build of the host layer pauses the tool just before
 ## the exchange or the rename that puts a new file in place, after every
 ## check that comes before it
-if [ -z "${TARSEL_IO_SEAMS:-}" ]; then
-  echo "SKIP the races: TARSEL_IO_SEAMS names no test build of the host layer"
+if [ -z "${TARSEL_IO_SEAMS:-}" ] || [ -z "$seamed" ]; then
+  echo "SKIP the races: TARSEL_IO_SEAMS and TARSEL_IO_SEAMS_TOOL name no test build of the host layer"
 else
   # A FIFO that root and the ordinary user can both pause at.
   mkdir -m 1777 "$work/pauses"
@@ -322,7 +324,7 @@ else
     rm -f "$folder/race.txt"
     fresh "$folder/race.txt"
     chown "$(stat -c %u:%g "$folder")" "$folder/race.txt"
-    paused "$@" "$tool" to-utf8 --in-place --from CP1251 "$folder/race.txt"
+    paused "$@" "$seamed" to-utf8 --in-place --from CP1251 "$folder/race.txt"
     await_pause "$name" && eval "$change"
     go_on
   }
@@ -367,7 +369,7 @@ EOF
   # LeakSanitizer cannot run under ptrace.
   strace -f -qq -o /dev/null true 2>/dev/null &&
     traced=(strace -f -qq -e trace=%file -o "$work/walk.log" env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
-  paused "${traced[@]}" "$tool" to-utf8 --in-place -r -j 1 --from CP1251 "$work/walked"
+  paused "${traced[@]}" "$seamed" to-utf8 --in-place -r -j 1 --from CP1251 "$work/walked"
   if await_pause "-r"; then
     mv "$work/walked/sub" "$work/walked/sub-before"
     ln -s ../elsewhere "$work/walked/sub"
@@ -391,7 +393,7 @@ charset-recode: 1 converted, 1 refused" ] ||
     chmod 700 "$work/roots-only"
     fresh "$home/sub/notes.txt"
     chown -R "$user:users" "$home/sub"
-    paused "$tool" to-utf8 --in-place --from CP1251 "$home/sub/notes.txt"
+    paused "$seamed" to-utf8 --in-place --from CP1251 "$home/sub/notes.txt"
     if await_pause "a folder swapped by its owner"; then
       as_user sh -c 'mv "$1/sub" "$1/sub-real" && ln -s "$2" "$1/sub"' sh "$home" "$work/roots-only"
     fi
@@ -409,7 +411,7 @@ charset-recode: 1 converted, 1 refused" ] ||
   fresh "$work/slow/b.txt"
   rm -f "$pause.paused"
   LD_LIBRARY_PATH=$TARSEL_IO_SEAMS TARSEL_IO_PAUSE_BEFORE_REPLACING=$pause \
-    script -qec "'$tool' to-utf8 --in-place -r -j 1 --from CP1251 '$work/slow'" "$work/typescript" >/dev/null &
+    script -qec "'$seamed' to-utf8 --in-place -r -j 1 --from CP1251 '$work/slow'" "$work/typescript" >/dev/null &
   runner=$!
   for _ in $(seq 200); do [ -e "$pause.paused" ] || ! kill -0 "$runner" 2>/dev/null && break; sleep 0.05; done
   sleep 2
@@ -431,7 +433,7 @@ charset-recode: 1 converted, 1 refused" ] ||
   fresh "$work/killed/a.txt"
   fresh "$work/killed/b.txt"
   printf 'mine' >"$work/killed/.charset-recode.notmine"
-  paused "$tool" to-utf8 --in-place --from CP1251 "$work/killed/a.txt"
+  paused "$seamed" to-utf8 --in-place --from CP1251 "$work/killed/a.txt"
   if await_pause "SIGKILL"; then
     kill -KILL "$runner"
     wait "$runner" 2>/dev/null
@@ -486,9 +488,9 @@ for variant in nameless named; do
   for round in 1 2 3 4 5 6; do
     for signal in TERM INT HUP; do
       if [ "$variant" = named ]; then
-        [ -n "${TARSEL_IO_SEAMS:-}" ] || continue
+        [ -n "${TARSEL_IO_SEAMS:-}" ] && [ -n "$seamed" ] || continue
         env LD_LIBRARY_PATH="$TARSEL_IO_SEAMS" TARSEL_IO_NO_TMPFILE=1 --default-signal="$signal" \
-          "$tool" to-utf8 --in-place -j 8 --from CP1251 "$work"/many/f*.txt 2>/dev/null &
+          "$seamed" to-utf8 --in-place -j 8 --from CP1251 "$work"/many/f*.txt 2>/dev/null &
       else
         env --default-signal="$signal" "$tool" to-utf8 --in-place -j 8 --from CP1251 "$work"/many/f*.txt 2>/dev/null &
       fi

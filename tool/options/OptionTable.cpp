@@ -1,6 +1,8 @@
 #include "options/OptionTable.h"
 
-#include <sstream>
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
 
 namespace charset_recode {
 
@@ -78,13 +80,18 @@ const std::vector<OptionSpec>& OptionTable() {
 
 namespace {
 
+// Read at every start, for each option: a scan, not a stream, which would
+// cost more than the rest of parsing the command line.
 bool Names(const char* commands, const std::string& command) {
-  if (std::string(commands) == "*")
+  const std::string_view names(commands);
+  if (names == "*")
     return true;
-  std::istringstream words(commands);
-  for (std::string word; words >> word;)
-    if (word == command)
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t end = std::min(names.find(' ', at), names.size());
+    if (end != at && names.substr(at, end - at) == command)
       return true;
+    at = end + 1;
+  }
   return false;
 }
 

@@ -29,6 +29,10 @@ int ConvertOne(const Invocation& invocation) {
     ReportFailure(out, failure);
     return 1;
   }
+  // Into a descriptor or a device nothing is left to remove, and a signal
+  // ends the tool as it ends any program: no thread waits for one.
+  if (sink->MakesFiles())
+    RemoveTemporaryFilesOnSignals();
   JobReport report(invocation, 1);
   Plan plan = MakePlan(invocation, {in, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
   report.Done(0, CarryOut(invocation, plan, *sink));
@@ -60,7 +64,9 @@ int ConvertInPlace(const Invocation& invocation) {
 } // namespace
 
 int ToUtf8(const Invocation& invocation) {
-  RemoveTemporaryFilesOnSignals();
+  FailWritesPastTheSizeLimit();
+  if (invocation.inPlace)
+    RemoveTemporaryFilesOnSignals();
   const int status = invocation.inPlace ? ConvertInPlace(invocation) : ConvertOne(invocation);
   AwaitTheEndOnASignal();
   return status;

@@ -84,6 +84,8 @@ public:
 
   std::string AfterFailure(const Plan& plan) const override { return QuotedName(plan.name) + " was left unchanged"; }
 
+  bool MakesFiles() const override { return true; }
+
 private:
   const Invocation& invocation_;
   bool dry_;
@@ -230,6 +232,8 @@ public:
     const std::uint64_t accepted = written_ ? written_->Accepted() : 0;
     return accepted != 0 ? shown + " holds the text before it" : "nothing was written to " + shown;
   }
+
+  bool MakesFiles() const override { return destination_.kind == Destination::Replaced; }
 
 private:
   DataOutputFile& Written(boost::intrusive_ptr<DataOutputFile> stream) {

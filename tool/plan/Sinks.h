@@ -28,6 +28,9 @@ public:
   // After a failure, once there was an input: what became of the
   // destination, in words ("notes.txt was left unchanged").
   virtual std::string AfterFailure(const Plan& plan) const = 0;
+  // Whether it makes a new file beside its target, which a signal must not
+  // leave behind.
+  virtual bool MakesFiles() const = 0;
 };
 
 // A signal came while a file was being made or named: the process ends in a

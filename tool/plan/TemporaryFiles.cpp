@@ -59,7 +59,6 @@ void TakeSignals() {
   }
   ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::thread(EndBySignals, signals).detach();
-  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace
@@ -81,6 +80,8 @@ NamingWindow::~NamingWindow() {
     naming.unlock_shared();
 }
 bool NamingWindow::SignalArrived() const noexcept { return !locked_ || signalArrived.load(); }
+
+void FailWritesPastTheSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void AwaitTheEndOnASignal() {
   if (!signalArrived.load())

@@ -6,12 +6,15 @@ namespace charset_recode {
 
 // Makes SIGINT, SIGTERM and SIGHUP (those not ignored from the start) end
 // the process from a thread of their own, once no file is being named and
-// after removing the files registered below; and makes a write past a
-// file-size limit fail with EFBIG instead of ending the process. After any
-// failure the files the tool was to replace are as they were, and nothing
-// of it is left. Call it before any other thread starts: they all inherit
-// the signals blocked.
+// after removing the files registered below. After any failure the files
+// the tool was to replace are as they were, and nothing of it is left.
+// Call it before any other thread starts: they all inherit the signals
+// blocked.
 void RemoveTemporaryFilesOnSignals();
+
+// Makes a write past a file-size limit fail with EFBIG, which the tool
+// reports, instead of ending the process.
+void FailWritesPastTheSizeLimit();
 
 // Returns at once unless a signal has come; then waits for it to end the
 // process, so that the exit status says it did.

@@ -10,8 +10,8 @@
 namespace charset_recode {
 
 CheckedStandardOutput::CheckedStandardOutput()
-    : buffer_(64 * 1024), previous_(std::cout.rdbuf()), lineBuffered_(::isatty(STDOUT_FILENO) == 1) {
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+    : buffer_(new char[kBufferSize]), previous_(std::cout.rdbuf()), lineBuffered_(::isatty(STDOUT_FILENO) == 1) {
+  setp(buffer_.get(), buffer_.get() + kBufferSize);
   std::cout.rdbuf(this);
 }
 
@@ -23,7 +23,7 @@ CheckedStandardOutput::~CheckedStandardOutput() {
 bool CheckedStandardOutput::Drain() {
   const char* data = pbase();
   std::size_t left = static_cast<std::size_t>(pptr() - pbase());
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  setp(buffer_.get(), buffer_.get() + kBufferSize);
   if (firstError_ != 0)
     return false; // what follows a lost part is no use either
   while (left > 0) {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <streambuf>
 #include <string>
-#include <vector>
 
 namespace charset_recode {
 
@@ -31,7 +32,10 @@ private:
   int sync() override;
   bool Drain();
 
-  std::vector<char> buffer_;
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  // Left as allocated: cleared, all of its pages would be touched by every
+  // run of the tool, --version's too.
+  std::unique_ptr<char[]> buffer_;
   std::streambuf* previous_;
   bool lineBuffered_;
   int firstError_ = 0;
