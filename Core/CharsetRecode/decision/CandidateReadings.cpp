@@ -138,29 +138,81 @@ std::uint64_t Units(const FoldedPairs& pairs) {
   return units;
 }
 
-// A single-byte reading's languages by what its characters alone cost,
-// and the ASCII letters around them, the likeliest first, with that cost.
-std::vector<std::pair<std::uint64_t, const LanguageModel*>> LanguagesByCharacters(const CharsetRow& row,
-                                                                                   const BytePairs& bytes) {
-  const std::array<char32_t, 256>& folded = FoldedTable(row);
-  std::vector<std::pair<std::uint64_t, const LanguageModel*>> ranked;
-  for (const LanguageModel* model : ModelsOf(row)) {
-    const ScoringModel& scoring = ScoringModelOf(*model);
+// Where each byte's character, as the models count it, stands in each
+// model of a single-byte charset's languages: the same for every input,
+// made once per process and charset at its first reading, so that a
+// reading costs its pairs without looking its characters up.
+using BytePlaces = std::array<std::uint32_t, 256>;
+
+const std::vector<BytePlaces>& PlacesOf(const CharsetRow& row) {
+  static std::vector<MadeOnce<std::vector<BytePlaces>>> places(Charsets().size());
+  return places[static_cast<std::size_t>(&row - Charsets().data())].Get([&] {
+    const std::array<char32_t, 256>& folded = FoldedTable(row);
+    std::vector<BytePlaces> made;
+    for (const LanguageModel* model : ModelsOf(row)) {
+      const ScoringModel& scoring = ScoringModelOf(*model);
+      BytePlaces& byModel = made.emplace_back();
+      for (unsigned byte = 0; byte < 256; ++byte)
+        byModel[byte] = scoring.IndexOf(folded[byte]);
+    }
+    return made;
+  });
+}
+
+// What the ASCII letters around cost in one model, by their places.
+std::uint64_t ContextCost(const ScoringModel& scoring, const BytePlaces& places, const AsciiLetters& context) {
+  std::uint64_t cost = 0;
+  for (std::size_t letter = 0; letter < context.size(); ++letter)
+    if (context[letter] != 0)
+      cost += std::uint64_t(scoring.CharacterCostAt(places['a' + letter])) * context[letter];
+  return cost;
+}
+
+// A single-byte reading's languages, by the index of each in ModelsOf(row),
+// ranked by what its characters alone cost, and the ASCII letters around
+// them, the likeliest first, with that cost.
+std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const CharsetRow& row,
+                                                                         const BytePairs& bytes) {
+  const std::vector<const LanguageModel*>& models = ModelsOf(row);
+  const std::vector<BytePlaces>& places = PlacesOf(row);
+  std::vector<std::pair<std::uint64_t, std::size_t>> ranked;
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    const ScoringModel& scoring = ScoringModelOf(*models[i]);
     std::uint64_t cost = 0;
     for (unsigned byte = 0x80; byte < 256; ++byte)
       if (bytes.highCounts[byte] != 0)
-        cost += std::uint64_t(scoring.CharacterCost(folded[byte])) * bytes.highCounts[byte];
-    for (std::size_t letter = 0; letter < bytes.context.size(); ++letter)
-      if (bytes.context[letter] != 0)
-        cost += std::uint64_t(scoring.CharacterCost(char32_t('a' + letter))) * bytes.context[letter];
-    ranked.emplace_back(cost, model);
+        cost += std::uint64_t(scoring.CharacterCostAt(places[i][byte])) * bytes.highCounts[byte];
+    cost += ContextCost(scoring, places[i], bytes.context);
+    ranked.emplace_back(cost, i);
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return ranked;
 }
 
+// The cheapest of a single-byte reading's languages for its byte pairs, as
+// BestFit finds it for the same pairs through the table.
+LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>& languages, const BytePairs& bytes) {
+  const std::vector<const LanguageModel*>& models = ModelsOf(row);
+  const std::vector<BytePlaces>& places = PlacesOf(row);
+  const std::array<char32_t, 256>& folded = FoldedTable(row);
+  LanguageFit fit;
+  for (const std::size_t i : languages) {
+    const ScoringModel& scoring = ScoringModelOf(*models[i]);
+    const BytePlaces& at = places[i];
+    const std::uint64_t around = ContextCost(scoring, at, bytes.context);
+    std::uint64_t cost = 0;
+    for (const BytePair& pair : bytes.pairs)
+      cost += std::uint64_t(scoring.ConditionalCostAt(folded[pair.first], at[pair.first], folded[pair.second],
+                                                      at[pair.second])) *
+              pair.count;
+    if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
+      fit = {models[i], cost, around};
+  }
+  return fit;
+}
+
 void ReadThroughIconv(CandidateReading& candidate, const std::string& sample, bool cut) {
-  const CharsetReading reading = ReadAs(candidate.row->name, sample, cut);
+  CharsetReading reading = ReadAs(candidate.row->name, sample, cut);
   if (!reading.known) {
     candidate.lostBecause = "iconv has no converter for it";
     return;
@@ -174,12 +226,26 @@ void ReadThroughIconv(CandidateReading& candidate, const std::string& sample, bo
       candidate.lostBecause = "reads a control character, U+" + Hex(c, 4);
       return;
     }
-  candidate.text = reading.text;
+  candidate.text = std::move(reading.text);
+}
+
+// Whether the candidate's superset reads the input too: the weighing
+// then answers the superset for both, and the candidate's score is never
+// asked.
+bool SupersetReadsIt(const CandidateReading& candidate, const std::vector<CandidateReading>& candidates) {
+  if (candidate.row->superset == nullptr)
+    return false;
+  const CharsetRow* superset = FindCharset(candidate.row->superset);
+  for (const CandidateReading& other : candidates)
+    if (other.row == superset)
+      return other.Viable();
+  return false;
 }
 
 } // namespace
 
-std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::string& whole, bool wholeCut) {
+std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::string& whole, bool wholeCut,
+                                             const CharsetRow* declared) {
   const bool cut = wholeCut || whole.size() > weights::kScoredBytes || !scan.lateWords.empty();
   std::string sample = whole.substr(0, weights::kScoredBytes);
   if (!scan.lateWords.empty()) {
@@ -235,16 +301,31 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     if (!candidate.Viable() || candidate.row->kind != CharsetKind::SingleByte || candidate.composes)
       continue;
     const auto ranked = LanguagesByCharacters(*candidate.row, bytes);
-    std::vector<const LanguageModel*> languages;
+    std::vector<std::size_t> languages;
     for (std::size_t i = 0; i < ranked.size() && i < weights::kLanguagesScoredByPairs; ++i)
       languages.push_back(ranked[i].second);
     candidate.pairs = PairsThroughTable(bytes, *candidate.row);
-    const LanguageFit fit = BestFit(languages, candidate.pairs, bytes.context);
+    const LanguageFit fit = BestFitOfTable(*candidate.row, languages, bytes);
     candidate.language = fit.model;
     candidate.cost = fit.cost;
     candidate.contextCost = fit.contextCost;
   }
 
+  // The readings through iconv, scored from their text; a multi-byte one
+  // (never of a Latin language) after its superset, and not at all when
+  // the superset reads the input too, unless the input declares it.
+  const auto scoreText = [&](CandidateReading& candidate) {
+    if (ModelsOf(*candidate.row).empty()) {
+      candidate.lostBecause = "no model of its languages";
+      return;
+    }
+    candidate.pairs = PairsOf(candidate.text);
+    const LanguageFit fit = BestFit(ModelsOf(*candidate.row), candidate.pairs, bytes.context);
+    candidate.language = fit.model;
+    candidate.cost = fit.cost;
+    candidate.contextCost = fit.contextCost;
+  };
+  std::vector<CandidateReading*> subsets;
   for (CandidateReading& candidate : candidates) {
     if (!candidate.Viable() || candidate.language != nullptr)
       continue;
@@ -252,16 +333,16 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       candidate.lostBecause = "no model of its languages";
       continue;
     }
-    candidate.pairs = PairsOf(candidate.text);
-    const LanguageFit fit = BestFit(ModelsOf(*candidate.row), candidate.pairs, bytes.context);
-    if (fit.model == nullptr) {
-      candidate.lostBecause = "no model of its languages";
+    if (candidate.row->kind == CharsetKind::MultiByte && candidate.row->superset != nullptr &&
+        candidate.row != declared) {
+      subsets.push_back(&candidate);
       continue;
     }
-    candidate.language = fit.model;
-    candidate.cost = fit.cost;
-    candidate.contextCost = fit.contextCost;
+    scoreText(candidate);
   }
+  for (CandidateReading* candidate : subsets)
+    if (ModelsOf(*candidate->row).empty() || !SupersetReadsIt(*candidate, candidates))
+      scoreText(*candidate);
   for (CandidateReading& candidate : candidates)
     candidate.units = Units(candidate.pairs);
   // The letters around tell the languages of the Latin script apart, whose

@@ -41,8 +41,11 @@ struct CandidateReading {
 // words that follow it (`scan.lateWords`): those that have no character, or a
 // control character, for a byte the input holds lose at once; so do
 // multi-byte charsets where no two bytes from 0x80 meet, and seven-bit ones
-// without their designations.
-std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::string& sample, bool cut);
+// without their designations. A charset whose superset reads the input
+// too is not scored, as the weighing asks only the superset's score, unless
+// it is `declared`.
+std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::string& sample, bool cut,
+                                             const CharsetRow* declared);
 
 // Whether two readings give the same text of the input.
 bool SameText(const CandidateReading& a, const CandidateReading& b, const InputScan& scan);

@@ -87,7 +87,7 @@ std::string CharsetOfPart(const std::string& text, const std::string& otherwise)
 // The candidates weighed over `sample`, into `decision`.
 Weighed WeighSample(CharsetDecision& decision, const InputScan& scan, const std::string& sample, bool cut,
                     const decision::CharsetRow* declared) {
-  const std::vector<decision::CandidateReading> readings = decision::ReadCandidates(scan, sample, cut);
+  const std::vector<decision::CandidateReading> readings = decision::ReadCandidates(scan, sample, cut, declared);
   decision::CandidateVerdict verdict = decision::Weigh(readings, scan, declared);
   decision.candidates = std::move(verdict.candidates);
   decision.marginBits = verdict.marginBits;

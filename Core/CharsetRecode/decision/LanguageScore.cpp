@@ -3,6 +3,7 @@
 #include "LanguageScore.h"
 
 #include <algorithm>
+#include <array>
 
 #include "DecisionWeights.h"
 #include "MadeOnce.h"
@@ -66,16 +67,34 @@ std::uint32_t SlotsFor(std::size_t count) {
   return slots;
 }
 
+// Fold() of the characters below this, the alphabets of the pages, looked
+// up at once: a reading folds every character it holds.
+constexpr char32_t kFoldedAtOnce = 0x2200;
+
+const std::array<std::uint16_t, kFoldedAtOnce>& FoldedAtOnce() {
+  static const std::array<std::uint16_t, kFoldedAtOnce> folded = [] {
+    std::array<std::uint16_t, kFoldedAtOnce> made{};
+    for (char32_t c = 0; c < kFoldedAtOnce; ++c)
+      made[c] = static_cast<std::uint16_t>(Fold(c));
+    return made;
+  }();
+  return folded;
+}
+
 } // namespace
 
 FoldedPairs PairsOf(const std::u32string& text) {
   // Counted in a hash table of the pairs' keys, kept per thread, as large
   // as the text needs, and cleared after each use.
+  // A key and its count share a slot, so that a probe misses the cache
+  // once.
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t count = 0;
+  };
   constexpr std::size_t kMostSlots = 1 << 14;
-  thread_local std::vector<std::uint64_t> keptKeys(kMostSlots, 0);
-  thread_local std::vector<std::uint32_t> keptCounts(kMostSlots, 0);
-  std::uint64_t* const keys = keptKeys.data();
-  std::uint32_t* const counts = keptCounts.data();
+  thread_local std::vector<Slot> kept(kMostSlots);
+  Slot* const table = kept.data();
   std::size_t slots = 64;
   while (slots < kMostSlots && slots < 2 * text.size())
     slots *= 2;
@@ -84,39 +103,37 @@ FoldedPairs PairsOf(const std::u32string& text) {
   std::vector<std::size_t> touched;
   // Cleared on every way out, an exception's too, for the next text.
   struct Clear {
-    std::uint64_t* keys;
-    std::uint32_t* counts;
+    Slot* table;
     const std::vector<std::size_t>& touched;
     ~Clear() {
-      for (const std::size_t slot : touched) {
-        keys[slot] = 0;
-        counts[slot] = 0;
-      }
+      for (const std::size_t slot : touched)
+        table[slot] = Slot{};
     }
-  } clear{keys, counts, touched};
+  } clear{table, touched};
+  const std::array<std::uint16_t, kFoldedAtOnce>& foldedAtOnce = FoldedAtOnce();
   char32_t previous = U' ';
   for (const char32_t c : text) {
-    const char32_t folded = Fold(c);
+    const char32_t folded = c < kFoldedAtOnce ? char32_t(foldedAtOnce[c]) : Fold(c);
     if (folded == U' ' && previous == U' ')
       continue;
     if ((folded >= 0x80 || previous >= 0x80) && touched.size() * 2 < slots) {
       // 0 is no pair: a boundary always precedes or follows as U+0020.
       const std::uint64_t key = std::uint64_t(previous) << 32 | folded;
       std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
-      while (keys[slot] != 0 && keys[slot] != key)
+      while (table[slot].key != 0 && table[slot].key != key)
         slot = (slot + 1) & mask;
-      if (keys[slot] == 0) {
-        keys[slot] = key;
+      if (table[slot].key == 0) {
+        table[slot].key = key;
         touched.push_back(slot);
       }
-      ++counts[slot];
+      ++table[slot].count;
     }
     previous = folded;
   }
   FoldedPairs pairs;
   pairs.reserve(touched.size());
   for (const std::size_t slot : touched)
-    pairs.push_back({char32_t(keys[slot] >> 32), char32_t(keys[slot] & 0xFFFFFFFF), counts[slot]});
+    pairs.push_back({char32_t(table[slot].key >> 32), char32_t(table[slot].key & 0xFFFFFFFF), table[slot].count});
   return pairs;
 }
 
@@ -158,8 +175,9 @@ std::uint32_t ScoringModel::IndexOf(char32_t c) const {
   }
 }
 
-std::uint32_t ScoringModel::CharacterCost(char32_t c) const {
-  const std::uint32_t index = IndexOf(c);
+std::uint32_t ScoringModel::CharacterCost(char32_t c) const { return CharacterCostAt(IndexOf(c)); }
+
+std::uint32_t ScoringModel::CharacterCostAt(std::uint32_t index) const {
   return index == kNone ? weights::kUnseenCharacter : model_.characterCosts[index];
 }
 
@@ -167,8 +185,14 @@ std::uint32_t ScoringModel::ConditionalCost(char32_t first, char32_t second) con
   const std::uint32_t secondIndex = IndexOf(second);
   if (secondIndex == kNone)
     return weights::kUnseenCharacter;
+  return ConditionalCostAt(first, IndexOf(first), second, secondIndex);
+}
+
+std::uint32_t ScoringModel::ConditionalCostAt(char32_t first, std::uint32_t firstIndex, char32_t second,
+                                              std::uint32_t secondIndex) const {
+  if (secondIndex == kNone)
+    return weights::kUnseenCharacter;
   const std::uint32_t secondCost = model_.characterCosts[secondIndex];
-  const std::uint32_t firstIndex = IndexOf(first);
   // A model that holds no pairs (characters alone carry it) has nothing
   // more to say of neighbours.
   if (firstIndex == kNone || model_.pairCount == 0)

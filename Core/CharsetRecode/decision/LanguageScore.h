@@ -37,9 +37,16 @@ public:
   // Of every pair, summed. Lower is likelier.
   std::uint64_t CostOf(const FoldedPairs& pairs) const;
 
-private:
+  // A character's place among the model's, kNone for one it never writes:
+  // looked up once for a reading that repeats its characters (a
+  // single-byte table's), then costed by place.
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   std::uint32_t IndexOf(char32_t c) const;
+  std::uint32_t CharacterCostAt(std::uint32_t index) const;
+  std::uint32_t ConditionalCostAt(char32_t first, std::uint32_t firstIndex, char32_t second,
+                                  std::uint32_t secondIndex) const;
+
+private:
 
   const LanguageModel& model_;
   std::vector<std::uint32_t> characterSlots_; // index + 1 of a character, by hash; 0 empty
