@@ -97,6 +97,34 @@ expect "a file named 80 times on 8 threads is converted once" 0 "" '^$' -- \
   "$tool" to-utf8 --in-place -j 8 --from CP1251 "${names[@]}"
 check "a file named 80 times" "$work/d.txt" "$utf8"
 
+## files of several folders, taken folder by folder in turn on many
+## threads, told in the operands' order
+operands=()
+told=""
+for folder in a b c d; do
+  mkdir "$work/turns-$folder"
+  for i in 1 2 3 4 5 6; do
+    fresh "$work/turns-$folder/$i.txt"
+    operands+=("$work/turns-$folder/$i.txt")
+    if [ "$i" = 3 ]; then
+      ln "$work/turns-$folder/$i.txt" "$work/turns-$folder/linked"
+      told+="charset-recode: $work/turns-$folder/$i.txt: has 2 hard links, left as it is; --break-links converts it apart from the others"$'\n'
+    else
+      told+="$work/turns-$folder/$i.txt: CP1251 \\(named\\) -> UTF-8"$'\n'
+    fi
+  done
+done
+expect "four folders' files on 4 threads, told in order" 1 "" \
+  "^${told}charset-recode: 20 converted, 4 refused\$" -- \
+  "$tool" to-utf8 --in-place --no-sync -v -j 4 --from CP1251 "${operands[@]}"
+for folder in a b c d; do
+  for i in 1 2 4 5 6; do
+    check "the files of four folders" "$work/turns-$folder/$i.txt" "$utf8"
+  done
+  check "a refused file among four folders'" "$work/turns-$folder/3.txt" "$old"
+done
+no_leftovers "four folders' files"
+
 ## the longest name a folder takes
 long="$work/$(printf 'n%.0s' $(seq 255))"
 fresh "$long"

@@ -1,7 +1,9 @@
 #include "plan/Recode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "plan/CarryOut.h"
@@ -9,6 +11,7 @@
 #include "plan/InPlaceFiles.h"
 #include "report/JobReport.h"
 #include "report/Messages.h"
+#include "walk/FoldersInTurn.h"
 #include "walk/ParallelFor.h"
 #include "plan/Plan.h"
 #include "plan/Sinks.h"
@@ -39,13 +42,30 @@ int ConvertOne(const Invocation& invocation) {
   return report.Finish();
 }
 
+// The folder an operand's file is replaced in, as a key: the walk's own
+// folder, or the folder its name says.
+std::string FolderKey(const Operand& operand) {
+  if (operand.walked)
+    return "walked " + std::to_string(reinterpret_cast<std::uintptr_t>(operand.walked->folder.get()));
+  const std::size_t slash = operand.name.find_last_of('/');
+  return slash == std::string::npos ? std::string() : "named " + operand.name.substr(0, slash);
+}
+
 // --in-place: each file's plan into its replacement, on as many threads as
-// asked, or into nothing for the dry run.
+// asked, or into nothing for the dry run; the folders' files in turn, so
+// that the threads replace files in as many folders at once as there are.
+// What becomes of each is told in the operands' order all the same.
 int ConvertInPlace(const Invocation& invocation) {
   const std::vector<Operand> files = OnceEach(invocation);
+  std::vector<std::string> folders;
+  folders.reserve(files.size());
+  for (const Operand& file : files)
+    folders.push_back(FolderKey(file));
+  const std::vector<std::size_t> order = FoldersInTurn(folders);
   JobReport report(invocation, files.size());
   const unsigned threads = invocation.jobs != 0 ? invocation.jobs : std::max(1u, std::thread::hardware_concurrency());
-  ForEachInParallel(files.size(), threads, [&](std::size_t i) {
+  ForEachInParallel(files.size(), threads, [&](std::size_t taken) {
+    const std::size_t i = order[taken];
     if (files[i].skip) {
       report.Done(i, SkippedByTheWalk(files[i].name, *files[i].skip));
       return;
