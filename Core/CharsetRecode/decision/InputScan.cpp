@@ -224,7 +224,9 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize, bool wholeFi
     return scan;
   }
 
-  std::vector<unsigned char> block(kBlock);
+  // Kept per thread: a block made and cleared for each input cost a
+  // decision over many small files more than reading them.
+  thread_local std::vector<unsigned char> block(kBlock);
   FirstOffsets first{};
   LineSorter lines(scan);
   std::uint64_t offset = 0;
