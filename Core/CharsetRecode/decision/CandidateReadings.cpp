@@ -33,6 +33,7 @@ struct BytePair {
 struct BytePairs {
   std::vector<BytePair> pairs;
   std::array<std::uint32_t, 256> highCounts{};
+  std::vector<std::uint8_t> highPresent; // the bytes from 0x80 that it holds, in order
   AsciiLetters context{};
   bool adjacentHighBytes = false;
 };
@@ -72,6 +73,9 @@ BytePairs PairBytes(const std::string& sample) {
       ++bytes.highCounts[byte];
     previous = byte;
   }
+  for (unsigned byte = 0x80; byte < 256; ++byte)
+    if (bytes.highCounts[byte] != 0)
+      bytes.highPresent.push_back(static_cast<std::uint8_t>(byte));
   std::sort(touched.begin(), touched.end());
   bytes.pairs.reserve(touched.size());
   for (const std::uint16_t key : touched)
@@ -139,10 +143,14 @@ std::uint64_t Units(const FoldedPairs& pairs) {
 }
 
 // Where each byte's character, as the models count it, stands in each
-// model of a single-byte charset's languages: the same for every input,
-// made once per process and charset at its first reading, so that a
-// reading costs its pairs without looking its characters up.
-using BytePlaces = std::array<std::uint32_t, 256>;
+// model of a single-byte charset's languages, and what it costs there: the
+// same for every input, made once per process and charset at its first
+// reading, so that a reading costs its bytes and pairs without looking
+// its characters up.
+struct BytePlaces {
+  std::array<std::uint32_t, 256> place;
+  std::array<std::uint32_t, 256> cost;
+};
 
 const std::vector<BytePlaces>& PlacesOf(const CharsetRow& row) {
   static std::vector<MadeOnce<std::vector<BytePlaces>>> places(Charsets().size());
@@ -152,19 +160,20 @@ const std::vector<BytePlaces>& PlacesOf(const CharsetRow& row) {
     for (const LanguageModel* model : ModelsOf(row)) {
       const ScoringModel& scoring = ScoringModelOf(*model);
       BytePlaces& byModel = made.emplace_back();
-      for (unsigned byte = 0; byte < 256; ++byte)
-        byModel[byte] = scoring.IndexOf(folded[byte]);
+      for (unsigned byte = 0; byte < 256; ++byte) {
+        byModel.place[byte] = scoring.IndexOf(folded[byte]);
+        byModel.cost[byte] = scoring.CharacterCostAt(byModel.place[byte]);
+      }
     }
     return made;
   });
 }
 
-// What the ASCII letters around cost in one model, by their places.
-std::uint64_t ContextCost(const ScoringModel& scoring, const BytePlaces& places, const AsciiLetters& context) {
+// What the ASCII letters around cost in one model.
+std::uint64_t ContextCost(const BytePlaces& places, const AsciiLetters& context) {
   std::uint64_t cost = 0;
   for (std::size_t letter = 0; letter < context.size(); ++letter)
-    if (context[letter] != 0)
-      cost += std::uint64_t(scoring.CharacterCostAt(places['a' + letter])) * context[letter];
+    cost += std::uint64_t(places.cost['a' + letter]) * context[letter];
   return cost;
 }
 
@@ -177,12 +186,10 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
   const std::vector<BytePlaces>& places = PlacesOf(row);
   std::vector<std::pair<std::uint64_t, std::size_t>> ranked;
   for (std::size_t i = 0; i < models.size(); ++i) {
-    const ScoringModel& scoring = ScoringModelOf(*models[i]);
     std::uint64_t cost = 0;
-    for (unsigned byte = 0x80; byte < 256; ++byte)
-      if (bytes.highCounts[byte] != 0)
-        cost += std::uint64_t(scoring.CharacterCostAt(places[i][byte])) * bytes.highCounts[byte];
-    cost += ContextCost(scoring, places[i], bytes.context);
+    for (const std::uint8_t byte : bytes.highPresent)
+      cost += std::uint64_t(places[i].cost[byte]) * bytes.highCounts[byte];
+    cost += ContextCost(places[i], bytes.context);
     ranked.emplace_back(cost, i);
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -199,11 +206,11 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
   for (const std::size_t i : languages) {
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
     const BytePlaces& at = places[i];
-    const std::uint64_t around = ContextCost(scoring, at, bytes.context);
+    const std::uint64_t around = ContextCost(at, bytes.context);
     std::uint64_t cost = 0;
     for (const BytePair& pair : bytes.pairs)
-      cost += std::uint64_t(scoring.ConditionalCostAt(folded[pair.first], at[pair.first], folded[pair.second],
-                                                      at[pair.second])) *
+      cost += std::uint64_t(scoring.ConditionalCostAt(folded[pair.first], at.place[pair.first], folded[pair.second],
+                                                      at.place[pair.second])) *
               pair.count;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {models[i], cost, around};
