@@ -148,7 +148,7 @@ std::uint64_t Units(const FoldedPairs& pairs) {
 // reading, so that a reading costs its bytes and pairs without looking
 // its characters up.
 struct BytePlaces {
-  std::array<std::uint32_t, 256> place;
+  std::array<ScoringModel::Placed, 256> place;
   std::array<std::uint32_t, 256> cost;
 };
 
@@ -161,8 +161,8 @@ const std::vector<BytePlaces>& PlacesOf(const CharsetRow& row) {
       const ScoringModel& scoring = ScoringModelOf(*model);
       BytePlaces& byModel = made.emplace_back();
       for (unsigned byte = 0; byte < 256; ++byte) {
-        byModel.place[byte] = scoring.IndexOf(folded[byte]);
-        byModel.cost[byte] = scoring.CharacterCostAt(byModel.place[byte]);
+        byModel.place[byte] = {scoring.IndexOf(folded[byte]), AlphabetOf(folded[byte])};
+        byModel.cost[byte] = scoring.CharacterCostAt(byModel.place[byte].index);
       }
     }
     return made;
@@ -201,7 +201,6 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
 LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>& languages, const BytePairs& bytes) {
   const std::vector<const LanguageModel*>& models = ModelsOf(row);
   const std::vector<BytePlaces>& places = PlacesOf(row);
-  const std::array<char32_t, 256>& folded = FoldedTable(row);
   LanguageFit fit;
   for (const std::size_t i : languages) {
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
@@ -209,9 +208,7 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
     const std::uint64_t around = ContextCost(at, bytes.context);
     std::uint64_t cost = 0;
     for (const BytePair& pair : bytes.pairs)
-      cost += std::uint64_t(scoring.ConditionalCostAt(folded[pair.first], at.place[pair.first], folded[pair.second],
-                                                      at.place[pair.second])) *
-              pair.count;
+      cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {models[i], cost, around};
   }

@@ -14,12 +14,6 @@ namespace Tarsel::Core::decision {
 
 namespace {
 
-// The alphabets, told apart where they meet inside a word: a letter of one
-// next to a letter of another is what a page read as another page gives.
-// Ideographs, kana and Hangul mix with Latin letters in real words, and
-// with each other: they are no alphabet here.
-enum class Alphabet { None, Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic, Thai };
-
 // The vowel signs and points that the Thai, Hebrew and Arabic alphabets
 // write over and under their letters: of the alphabet, as its letters are.
 Alphabet MarkAlphabetOf(char32_t c) {
@@ -29,26 +23,6 @@ Alphabet MarkAlphabetOf(char32_t c) {
     return Alphabet::Hebrew;
   if ((c >= 0x610 && c <= 0x61A) || (c >= 0x64B && c <= 0x65F) || c == 0x670 || (c >= 0x6D6 && c <= 0x6ED))
     return Alphabet::Arabic;
-  return Alphabet::None;
-}
-
-Alphabet AlphabetOf(char32_t c) {
-  if (!detail::IsLetter(c))
-    return MarkAlphabetOf(c);
-  if (c < 0x250 || (c >= 0x1E00 && c <= 0x1EFF))
-    return Alphabet::Latin;
-  if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF))
-    return Alphabet::Greek;
-  if (c >= 0x400 && c <= 0x52F)
-    return Alphabet::Cyrillic;
-  if (c >= 0x530 && c <= 0x58F)
-    return Alphabet::Armenian;
-  if (c >= 0x590 && c <= 0x5FF)
-    return Alphabet::Hebrew;
-  if ((c >= 0x600 && c <= 0x6FF) || (c >= 0x750 && c <= 0x77F) || (c >= 0xFB50 && c <= 0xFEFF))
-    return Alphabet::Arabic;
-  if (c >= 0xE00 && c <= 0xE7F)
-    return Alphabet::Thai;
   return Alphabet::None;
 }
 
@@ -82,6 +56,26 @@ const std::array<std::uint16_t, kFoldedAtOnce>& FoldedAtOnce() {
 }
 
 } // namespace
+
+Alphabet AlphabetOf(char32_t c) {
+  if (!detail::IsLetter(c))
+    return MarkAlphabetOf(c);
+  if (c < 0x250 || (c >= 0x1E00 && c <= 0x1EFF))
+    return Alphabet::Latin;
+  if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF))
+    return Alphabet::Greek;
+  if (c >= 0x400 && c <= 0x52F)
+    return Alphabet::Cyrillic;
+  if (c >= 0x530 && c <= 0x58F)
+    return Alphabet::Armenian;
+  if (c >= 0x590 && c <= 0x5FF)
+    return Alphabet::Hebrew;
+  if ((c >= 0x600 && c <= 0x6FF) || (c >= 0x750 && c <= 0x77F) || (c >= 0xFB50 && c <= 0xFEFF))
+    return Alphabet::Arabic;
+  if (c >= 0xE00 && c <= 0xE7F)
+    return Alphabet::Thai;
+  return Alphabet::None;
+}
 
 FoldedPairs PairsOf(const std::u32string& text) {
   // Counted in a hash table of the pairs' keys, kept per thread, as large
@@ -182,21 +176,25 @@ std::uint32_t ScoringModel::CharacterCostAt(std::uint32_t index) const {
 }
 
 std::uint32_t ScoringModel::ConditionalCost(char32_t first, char32_t second) const {
-  const std::uint32_t secondIndex = IndexOf(second);
-  if (secondIndex == kNone)
-    return weights::kUnseenCharacter;
-  return ConditionalCostAt(first, IndexOf(first), second, secondIndex);
+  return Conditional(IndexOf(first), IndexOf(second), [&] { return AlphabetsMeet(first, second); });
 }
 
-std::uint32_t ScoringModel::ConditionalCostAt(char32_t first, std::uint32_t firstIndex, char32_t second,
-                                              std::uint32_t secondIndex) const {
+std::uint32_t ScoringModel::ConditionalCostAt(const Placed& first, const Placed& second) const {
+  return Conditional(first.index, second.index, [&] {
+    return first.alphabet != Alphabet::None && second.alphabet != Alphabet::None && first.alphabet != second.alphabet;
+  });
+}
+
+template <typename Meet>
+std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex,
+                                        const Meet& alphabetsMeet) const {
   if (secondIndex == kNone)
     return weights::kUnseenCharacter;
   const std::uint32_t secondCost = model_.characterCosts[secondIndex];
   // A model that holds no pairs (characters alone carry it) has nothing
   // more to say of neighbours.
   if (firstIndex == kNone || model_.pairCount == 0)
-    return secondCost + (AlphabetsMeet(first, second) ? weights::kAlphabetsMeet : 0);
+    return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : 0);
   const std::uint32_t key = firstIndex << 16 | secondIndex;
   for (std::uint32_t slot = Hash(key) & pairMask_;; slot = (slot + 1) & pairMask_) {
     if (pairKeys_[slot] == key) {
@@ -204,7 +202,7 @@ std::uint32_t ScoringModel::ConditionalCostAt(char32_t first, std::uint32_t firs
       return pairSlotCosts_[slot] > firstCost ? pairSlotCosts_[slot] - firstCost : 0;
     }
     if (pairKeys_[slot] == kNone)
-      return secondCost + (AlphabetsMeet(first, second) ? weights::kAlphabetsMeet : weights::kUnseenPair);
+      return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : weights::kUnseenPair);
   }
 }
 

@@ -22,6 +22,13 @@ using FoldedPairs = std::vector<FoldedPair>;
 // U+0080.
 FoldedPairs PairsOf(const std::u32string& text);
 
+// The alphabets, told apart where they meet inside a word: a letter of one
+// next to a letter of another is what a page read as another page gives.
+// Ideographs, kana and Hangul mix with Latin letters in real words, and
+// with each other: they are no alphabet here.
+enum class Alphabet : std::uint8_t { None, Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic, Thai };
+Alphabet AlphabetOf(char32_t c);
+
 // A language model made ready for lookups: its characters and pairs in
 // hash tables, made once per process and model, at first use.
 class ScoringModel {
@@ -43,10 +50,16 @@ public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   std::uint32_t IndexOf(char32_t c) const;
   std::uint32_t CharacterCostAt(std::uint32_t index) const;
-  std::uint32_t ConditionalCostAt(char32_t first, std::uint32_t firstIndex, char32_t second,
-                                  std::uint32_t secondIndex) const;
+  struct Placed {
+    std::uint32_t index; // IndexOf() the character
+    Alphabet alphabet;   // AlphabetOf() it
+  };
+  // ConditionalCost() of characters looked up already.
+  std::uint32_t ConditionalCostAt(const Placed& first, const Placed& second) const;
 
 private:
+  template <typename Meet>
+  std::uint32_t Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, const Meet& alphabetsMeet) const;
 
   const LanguageModel& model_;
   std::vector<std::uint32_t> characterSlots_; // index + 1 of a character, by hash; 0 empty
