@@ -57,13 +57,14 @@ std::string FolderKey(const Operand& operand) {
 // What becomes of each is told in the operands' order all the same.
 int ConvertInPlace(const Invocation& invocation) {
   const std::vector<Operand> files = OnceEach(invocation);
+  const unsigned threads = invocation.jobs != 0 ? invocation.jobs : std::max(1u, std::thread::hardware_concurrency());
+  // One thread takes them as given, and tells each as it is done.
   std::vector<std::string> folders;
   folders.reserve(files.size());
   for (const Operand& file : files)
-    folders.push_back(FolderKey(file));
+    folders.push_back(threads > 1 ? FolderKey(file) : std::string());
   const std::vector<std::size_t> order = FoldersInTurn(folders);
   JobReport report(invocation, files.size());
-  const unsigned threads = invocation.jobs != 0 ? invocation.jobs : std::max(1u, std::thread::hardware_concurrency());
   ForEachInParallel(files.size(), threads, [&](std::size_t taken) {
     const std::size_t i = order[taken];
     if (files[i].skip) {
