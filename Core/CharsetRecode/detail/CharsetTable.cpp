@@ -2,6 +2,7 @@
 
 #include "CharsetTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -10,14 +11,20 @@ namespace Tarsel::Core::detail {
 
 namespace {
 
+// The length of the UTF-8 character that `first` begins; 0 for a byte that
+// begins none.
+unsigned Utf8Length(unsigned char first) {
+  return first < 0x80 ? 1 : first < 0xC0 ? 0 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : first < 0xF8 ? 4 : 0;
+}
+
 // Uncovered: invalid, or more UTF-8 than a table entry holds.
 enum class Outcome { Character, Uncovered, Incomplete, Unusable };
 
-// Converts `length` bytes alone from the initial state into `utf8` (room for
-// four bytes) and brings the converter back to it. A Character is taken
-// whole, gives one character at once and leaves nothing held back.
-Outcome ConvertAlone(iconv_t converter, const char* bytes, std::size_t length, char (&utf8)[4],
-                     unsigned char& produced) {
+// Converts `length` bytes alone from the initial state into `entry` and
+// brings the converter back to it. A Character is taken whole, gives one
+// character at once and leaves nothing held back.
+Outcome ConvertAlone(iconv_t converter, const char* bytes, std::size_t length, TableEntry& entry) {
+  char utf8[4];
   char* from = const_cast<char*>(bytes);
   std::size_t left = length;
   char* to = utf8;
@@ -30,30 +37,35 @@ Outcome ConvertAlone(iconv_t converter, const char* bytes, std::size_t length, c
   std::size_t drainRoom = sizeof held;
   const bool heldBack = ::iconv(converter, nullptr, nullptr, &drain, &drainRoom) == static_cast<std::size_t>(-1) ||
                         drainRoom != sizeof held;
-  produced = static_cast<unsigned char>(sizeof utf8 - room);
+  const auto produced = static_cast<unsigned>(sizeof utf8 - room);
+  entry = TableEntry{};
   if (heldBack)
     return Outcome::Unusable;
   if (result == static_cast<std::size_t>(-1))
     return error == EINVAL ? Outcome::Incomplete : error == EILSEQ || error == E2BIG ? Outcome::Uncovered : Outcome::Unusable;
   if (left != 0 || produced == 0)
     return Outcome::Unusable;
-  // Two characters from one sequence: iconv's to convert.
-  return kEntryLengths.of[static_cast<unsigned char>(utf8[0])] == produced ? Outcome::Character : Outcome::Uncovered;
+  // Two characters from one sequence, or four bytes of UTF-8: iconv's to convert.
+  if (Utf8Length(static_cast<unsigned char>(utf8[0])) != produced || produced > sizeof entry.utf8)
+    return Outcome::Uncovered;
+  std::memcpy(entry.utf8, utf8, produced);
+  entry.length = static_cast<unsigned char>(produced);
+  return Outcome::Character;
 }
 
-// iconv given every sequence the row covers at once must give the row's
-// UTF-8 in the same order: the proof that the table repeats iconv.
-bool Confirmed(iconv_t converter, const TableRow& row, int lead) {
+// iconv given every sequence the entries cover at once must give their
+// UTF-8 in the same order: the proof that the table repeats iconv. `lead`
+// is the byte before each, or -1 for the bytes alone.
+bool Confirmed(iconv_t converter, const TableEntry* entries, int lead) {
   std::string in;
   std::string expected;
   for (int value = 0; value < 256; ++value) {
-    const unsigned length = kEntryLengths.of[static_cast<unsigned char>(row.utf8[value][0])];
-    if (length == 0)
+    if (entries[value].length == 0)
       continue;
     if (lead >= 0)
       in += static_cast<char>(lead);
     in += static_cast<char>(value);
-    expected.append(row.utf8[value], length);
+    expected.append(entries[value].utf8, entries[value].length);
   }
   std::string out(expected.size() + 16, '\0');
   char* from = in.data();
@@ -67,58 +79,84 @@ bool Confirmed(iconv_t converter, const TableRow& row, int lead) {
   return same;
 }
 
+// Whether the bytes set in `bits` are those of at most two ranges, all from
+// 0x80 up, and which.
+bool AsTwoRanges(const std::uint64_t (&bits)[4], unsigned char (&first)[2], unsigned char (&last)[2]) {
+  const auto has = [&bits](int byte) { return byte < 256 && ((bits[byte >> 6] >> (byte & 63)) & 1) != 0; };
+  int ranges = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (!has(byte) || (byte > 0 && has(byte - 1)))
+      continue;
+    if (byte < 0x80 || ranges == 2)
+      return false;
+    int end = byte;
+    while (has(end + 1))
+      ++end;
+    first[ranges] = static_cast<unsigned char>(byte);
+    last[ranges] = static_cast<unsigned char>(end);
+    ++ranges;
+  }
+  if (ranges == 1) {
+    first[1] = first[0];
+    last[1] = last[0];
+  }
+  return ranges != 0;
+}
+
 } // namespace
 
 std::unique_ptr<CharsetTable> CharsetTable::Probe(iconv_t converter) {
   auto table = std::make_unique<CharsetTable>();
-  TableRow& singles = table->singles_;
   bool anyAlone = false;
+  int firstLead = 256;
+  int lastLead = -1;
   for (int value = 0; value < 256; ++value) {
     const char byte = static_cast<char>(value);
-    unsigned char produced = 0;
-    switch (ConvertAlone(converter, &byte, 1, singles.utf8[value], produced)) {
+    switch (ConvertAlone(converter, &byte, 1, table->singles_[value])) {
     case Outcome::Character:
       anyAlone = true;
       break;
     case Outcome::Uncovered:
-      singles.utf8[value][0] = static_cast<char>(kUncovered);
       break;
     case Outcome::Incomplete:
-      singles.utf8[value][0] = static_cast<char>(kLead);
+      table->leadBits_[value >> 6] |= std::uint64_t{1} << (value & 63);
+      firstLead = std::min(firstLead, value);
+      lastLead = value;
       break;
     case Outcome::Unusable:
       return nullptr;
     }
   }
-  if (!anyAlone || !Confirmed(converter, singles, -1))
+  if (!anyAlone || !Confirmed(converter, table->singles_, -1))
     return nullptr;
-  for (auto& entry : table->unmade_.utf8)
-    entry[0] = static_cast<char>(kUncovered);
-  for (int value = 0; value < 256; ++value) {
-    table->leads_[value] = static_cast<unsigned char>(singles.utf8[value][0]) == kLead;
-    table->hasLeads_ = table->hasLeads_ || table->leads_[value] != 0;
-    table->singleLengths_[value] = kEntryLengths.of[static_cast<unsigned char>(singles.utf8[value][0])];
-    table->entryRows_[value] = table->leads_[value] ? &table->unmade_ : &table->singles_;
+  table->hasLeads_ = lastLead >= 0;
+  if (table->hasLeads_) {
+    table->firstLead_ = static_cast<unsigned>(firstLead);
+    table->pairs_ = std::make_unique<TableEntry[]>(static_cast<std::size_t>(lastLead - firstLead + 1) << 8);
+    table->leadsInRanges_ = AsTwoRanges(table->leadBits_, table->leadRangeFirst_, table->leadRangeLast_);
   }
-  table->keepsAscii_ = true;
+  int notKept = 0;
   for (int value = 0; value < 0x80; ++value)
-    if (singles.utf8[value][0] != static_cast<char>(value))
-      table->keepsAscii_ = false;
+    if (table->singles_[value].length != 1 || table->singles_[value].utf8[0] != static_cast<char>(value)) {
+      if (notKept < 2)
+        table->asciiNotKept_[notKept] = static_cast<unsigned char>(value);
+      ++notKept;
+    }
+  table->keepsAscii_ = notKept == 0;
+  table->keepsAsciiButTwo_ = notKept <= 2;
   return table;
 }
 
-std::unique_ptr<TableRow> CharsetTable::MakeRow(unsigned char lead, iconv_t converter) {
-  auto row = std::make_unique<TableRow>();
+void CharsetTable::MakeRow(unsigned char lead, iconv_t converter) {
+  TableEntry* const row = &pairs_[static_cast<std::size_t>(lead - firstLead_) << 8];
   for (int value = 0; value < 256; ++value) {
     const char pair[2] = {static_cast<char>(lead), static_cast<char>(value)};
-    unsigned char produced = 0;
-    if (ConvertAlone(converter, pair, 2, row->utf8[value], produced) != Outcome::Character)
-      row->utf8[value][0] = static_cast<char>(kUncovered);
+    if (ConvertAlone(converter, pair, 2, row[value]) != Outcome::Character)
+      row[value] = TableEntry{};
   }
-  if (!Confirmed(converter, *row, lead))
-    for (auto& entry : row->utf8)
-      entry[0] = static_cast<char>(kUncovered);
-  return row;
+  if (!Confirmed(converter, row, lead))
+    std::fill(row, row + 256, TableEntry{});
+  madeBits_[lead >> 6] |= std::uint64_t{1} << (lead & 63);
 }
 
 } // namespace Tarsel::Core::detail

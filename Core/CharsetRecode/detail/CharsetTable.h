@@ -2,37 +2,25 @@
 
 #include <iconv.h>
 
-#include <array>
+#include <cstdint>
 #include <memory>
 
 namespace Tarsel::Core::detail {
 
-// The UTF-8 of each byte after one lead (or of each byte alone, for the
-// table's first row): one character, whose first byte tells its length.
-// A first byte no UTF-8 has marks the rest: kUncovered, which iconv
-// converts, and in the first row kLead, a byte that leads a longer one.
-struct TableRow {
-  char utf8[256][4];
+// One character's UTF-8, as iconv gives it for a byte alone or a pair, and
+// its length in the last byte: the path copies all four bytes at once and
+// moves on by the length, with no lookup between. Length 0: the table does
+// not cover the sequence (invalid, longer, or more UTF-8 than three bytes),
+// and iconv converts it.
+struct TableEntry {
+  char utf8[3];
+  unsigned char length;
 };
-
-inline constexpr unsigned char kUncovered = 0xFF;
-inline constexpr unsigned char kLead = 0xFE;
-
-// The length of a table entry from its first byte; 0 for the two marks.
-struct EntryLengths {
-  unsigned char of[256];
-};
-constexpr EntryLengths MakeEntryLengths() {
-  EntryLengths lengths{};
-  for (int first = 0; first < 256; ++first)
-    lengths.of[first] = first < 0x80 ? 1 : first < 0xC0 ? 0 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : first < 0xF8 ? 4 : 0;
-  return lengths;
-}
-inline constexpr EntryLengths kEntryLengths = MakeEntryLengths();
+static_assert(sizeof(TableEntry) == 4, "an entry is copied as four bytes");
 
 // A charset's text by table: each byte that stands alone for a character,
 // and each two-byte sequence, with its UTF-8 as iconv gives it. Made
-// through iconv and proved against it before use: one row for the single
+// through iconv and proved against it before use: the entries of the single
 // bytes at once, then the row of each lead byte when text first has it, so
 // that a small file pays only for the leads it uses. What the table does
 // not cover (invalid bytes, longer sequences) is left to iconv itself.
@@ -45,46 +33,51 @@ public:
   // confirm. `converter` is in its initial state before and after.
   static std::unique_ptr<CharsetTable> Probe(iconv_t converter);
 
-  const TableRow& Singles() const { return singles_; }
+  // The entry of each byte alone; a lead byte's covers nothing.
+  const TableEntry* Singles() const { return singles_; }
 
   // Every ASCII byte stands for itself (not so in EBCDIC, for one).
   bool KeepsAscii() const { return keepsAscii_; }
-
-  // The row of a lead byte, made on first use through `converter`, which
-  // must be in its initial state and is left in it. A row that iconv does
-  // not confirm covers nothing.
-  const TableRow& RowOf(unsigned char lead, iconv_t converter) {
-    if (!rows_[lead]) {
-      rows_[lead] = MakeRow(lead, converter);
-      entryRows_[lead] = rows_[lead].get();
-    }
-    return *rows_[lead];
-  }
-
-  // For each byte, the row its entry is in: the first row for a byte alone,
-  // the lead's row for a lead (whose entry is that of the byte after it),
-  // or, while that row is not made, one that covers nothing.
-  const TableRow* EntryRow(unsigned char byte) const { return entryRows_[byte]; }
-  // 1 for a lead byte, else 0: how many bytes after it the entry's index is.
-  unsigned LeadsBy(unsigned char byte) const { return leads_[byte]; }
-  bool IsRowMade(unsigned char lead) const { return rows_[lead] != nullptr; }
-  // The length of each byte's entry in the first row, 0 for a mark: the
-  // single-byte path reads it apart from the entry, and does not wait for it.
-  const unsigned char* SingleLengths() const { return singleLengths_; }
+  // Every ASCII byte but at most two stands for itself (SHIFT_JIS has its
+  // yen sign and overline in place of the backslash and the tilde); those
+  // two, or a byte from 0x80 in place of each that is not.
+  bool KeepsAsciiButTwo() const { return keepsAsciiButTwo_; }
+  const unsigned char* AsciiNotKept() const { return asciiNotKept_; }
   // Some byte leads a longer sequence: the charset is not single-byte.
   bool HasLeads() const { return hasLeads_; }
+  bool Leads(unsigned char byte) const { return (leadBits_[byte >> 6] >> (byte & 63)) & 1; }
+
+  // The lead bytes as at most two ranges of bytes from 0x80 up, which a
+  // vector compares at once; false where they are not.
+  bool LeadsInRanges() const { return leadsInRanges_; }
+  const unsigned char* LeadRangeFirst() const { return leadRangeFirst_; }
+  const unsigned char* LeadRangeLast() const { return leadRangeLast_; }
+
+  // The entry of a pair, `lead` one of Leads; it covers nothing while the
+  // lead's row is not made.
+  const TableEntry& Pair(unsigned char lead, unsigned char trail) const {
+    return pairs_[static_cast<std::size_t>(lead - firstLead_) << 8 | trail];
+  }
+  bool IsRowMade(unsigned char lead) const { return (madeBits_[lead >> 6] >> (lead & 63)) & 1; }
+  // Makes the row of `lead` through `converter`, which must be in its
+  // initial state and is left in it. A row that iconv does not confirm
+  // covers nothing.
+  void MakeRow(unsigned char lead, iconv_t converter);
 
 private:
-  static std::unique_ptr<TableRow> MakeRow(unsigned char lead, iconv_t converter);
-
-  TableRow singles_;
-  TableRow unmade_;
+  TableEntry singles_[256] = {};
+  // The rows of the leads from firstLead_ to the last, 256 entries each.
+  std::unique_ptr<TableEntry[]> pairs_;
+  unsigned firstLead_ = 0;
   bool keepsAscii_ = false;
+  bool keepsAsciiButTwo_ = false;
+  unsigned char asciiNotKept_[2] = {0x80, 0x80};
   bool hasLeads_ = false;
-  std::array<std::unique_ptr<TableRow>, 256> rows_;
-  std::array<const TableRow*, 256> entryRows_{};
-  unsigned char leads_[256] = {};
-  unsigned char singleLengths_[256] = {};
+  bool leadsInRanges_ = false;
+  unsigned char leadRangeFirst_[2] = {};
+  unsigned char leadRangeLast_[2] = {};
+  std::uint64_t leadBits_[4] = {};
+  std::uint64_t madeBits_[4] = {};
 };
 
 } // namespace Tarsel::Core::detail

@@ -1,13 +1,14 @@
-// The table path: ASCII copied sixteen bytes at a time where the charset
-// keeps it as it is, every other byte or pair looked up, and what the table
-// lacks converted by iconv one sequence at a time.
+// The table path: text in blocks of 64 bytes, ASCII copied as it is where
+// the charset keeps it, every other byte or pair by its entry, and what the
+// table lacks converted by iconv one sequence at a time.
 
 #include "CharsetTablePath.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
+
+#include "ByteBits.h"
 
 namespace Tarsel::Core::detail {
 
@@ -15,74 +16,147 @@ namespace {
 
 // Longer than any sequence of a charset iconv knows.
 constexpr std::size_t kLongestSequence = 16;
-// Room kept for one step: an entry, a sequence through iconv, a run of ASCII.
+// Room kept for one step: an entry, or a sequence through iconv.
 constexpr std::size_t kStepRoom = 64;
 
-bool SixteenAscii(const unsigned char* bytes) {
-  std::uint64_t words[2];
-  std::memcpy(words, bytes, sizeof words);
-  return ((words[0] | words[1]) & 0x8080808080808080u) == 0;
+constexpr std::size_t kBlock = 64;
+// What a block reads: its bytes, the second of a pair at its end, and the
+// sixteen-byte pieces of a run of ASCII copied past the run's end.
+constexpr std::size_t kBlockReads = 2 * kBlock + 2;
+// What a block may write: three bytes of UTF-8 for each byte, the last
+// entry's four and the copies' pieces past a run's end.
+constexpr std::size_t kBlockRoom = 3 * kBlock + 2 * kBlock;
+// Above this many bytes from 0x80 in a block of a single-byte charset, entry
+// after entry costs less than runs of ASCII between them.
+constexpr int kDenseFrom = 12;
+
+// A run of ASCII of `length` bytes, at most a block's: copied in sixteen-byte
+// pieces, the last past its end, one branch for short and long.
+inline void CopyRun(char* to, const unsigned char* from, std::size_t length) {
+  std::memcpy(to, from, 16);
+  if (length > 16)
+    std::memcpy(to + 16, from + 16, 48);
 }
 
-// A single-byte charset: each byte its entry, as many as the room holds
-// without a test; the next byte does not wait for this one's entry, as it
-// must after a byte that may lead a pair. False at a byte the table lacks.
-bool SingleBytes(const CharsetTable& table, const unsigned char* bytes, std::size_t& at, std::size_t size, char*& to,
-                 const char* limit) {
-  const TableRow& singles = table.Singles();
-  const unsigned char* const lengths = table.SingleLengths();
-  const std::size_t end =
-      at + std::min(size - at, std::max<std::size_t>(1, static_cast<std::size_t>(limit - to - kStepRoom) / 4));
-  for (; at < end; ++at) {
-    const unsigned char byte = bytes[at];
-    const unsigned length = lengths[byte];
-    if (length == 0)
+inline void Put(char*& to, const TableEntry& entry) {
+  std::memcpy(to, &entry, sizeof entry);
+  to += entry.length;
+}
+
+// The leads among a block's bytes from 0x80.
+inline std::uint64_t LeadBits(const CharsetTable& table, const unsigned char* block, std::uint64_t nonAscii) {
+  if (table.LeadsInRanges())
+    return InRangesBits(block, table.LeadRangeFirst(), table.LeadRangeLast());
+  std::uint64_t leads = 0;
+  for (std::uint64_t rest = nonAscii; rest != 0; rest &= rest - 1) {
+    const unsigned at = static_cast<unsigned>(__builtin_ctzll(rest));
+    leads |= static_cast<std::uint64_t>(table.Leads(block[at])) << at;
+  }
+  return leads;
+}
+
+// A block byte by byte, each by its entry: false at a byte the table lacks.
+inline bool EachByItsEntry(const TableEntry* singles, const unsigned char* block, std::size_t& at, char*& to) {
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    const TableEntry& entry = singles[block[i]];
+    if (entry.length == 0) {
+      at += i;
       return false;
-    std::memcpy(to, singles.utf8[byte], 4);
-    to += length;
+    }
+    Put(to, entry);
+  }
+  at += kBlock;
+  return true;
+}
+
+// How many bits are set, where the processor may have no instruction for it.
+inline int BitCount(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555u;
+  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((bits * 0x0101010101010101u) >> 56);
+}
+
+// Blocks from `at`, a character's first byte, while the text and the room
+// last: where the charset keeps ASCII, a block without a byte from 0x80 is
+// copied whole, and in any other the runs of ASCII between its characters
+// are, each other character by its entry; a single-byte block with few runs
+// goes byte by byte. False at a sequence the table lacks, at `at`.
+bool Blocks(const CharsetTable& table, const unsigned char* bytes, std::size_t& at, std::size_t size, char*& to,
+            const char* limit) {
+  const TableEntry* const singles = table.Singles();
+  const bool singleByte = !table.HasLeads();
+  while (size - at >= kBlockReads && static_cast<std::size_t>(limit - to) >= kBlockRoom) {
+    const unsigned char* const block = bytes + at;
+    if (!table.KeepsAsciiButTwo()) {
+      if (!EachByItsEntry(singles, block, at, to))
+        return false;
+      continue;
+    }
+    // The bytes a run of ASCII ends at: from 0x80, and those it does not keep.
+    const std::uint64_t nonAscii =
+        table.KeepsAscii() ? NonAsciiBits(block) : NonAsciiOrBits(block, table.AsciiNotKept());
+    if (nonAscii == 0) {
+      std::memcpy(to, block, kBlock);
+      to += kBlock;
+      at += kBlock;
+      continue;
+    }
+    if (singleByte && BitCount(nonAscii) > kDenseFrom) {
+      if (!EachByItsEntry(singles, block, at, to))
+        return false;
+      continue;
+    }
+    // Every lead is among those bytes: a lead does not stand for itself.
+    const std::uint64_t leads = singleByte ? 0 : LeadBits(table, block, nonAscii);
+    std::uint64_t starts = nonAscii & ~PairSecondBits(leads);
+    std::size_t next = 0; // the byte after the last character
+    for (; starts != 0; starts &= starts - 1) {
+      const std::size_t first = static_cast<std::size_t>(__builtin_ctzll(starts));
+      CopyRun(to, block + next, first - next);
+      to += first - next;
+      const unsigned lead = (leads >> first) & 1;
+      const TableEntry& entry = lead != 0 ? table.Pair(block[first], block[first + 1]) : singles[block[first]];
+      if (entry.length == 0) {
+        at += first;
+        return false;
+      }
+      Put(to, entry);
+      next = first + 1 + lead;
+    }
+    if (next < kBlock) {
+      CopyRun(to, block + next, kBlock - next);
+      to += kBlock - next;
+      next = kBlock;
+    }
+    at += next;
   }
   return true;
 }
 
-// One step in a charset with lead bytes: a run of ASCII, a byte alone or a
-// pair. False at a sequence the table lacks.
-bool StepWithLeads(CharsetTable& table, iconv_t converter, const unsigned char* bytes, std::size_t& at,
-                   std::size_t size, char*& to, const char* limit) {
-  // A run of ASCII; a shorter one goes with the rest, where a branch on
-  // each byte's kind would be mispredicted at every word's end.
-  if (table.KeepsAscii() && at + 16 <= size && SixteenAscii(bytes + at)) {
-    const char* const end = limit - kStepRoom;
-    do {
-      std::memcpy(to, bytes + at, 16);
-      to += 16;
-      at += 16;
-    } while (at + 16 <= size && to + 16 <= end && SixteenAscii(bytes + at));
-    return true;
-  }
-  // A byte alone or a pair, told apart without a branch: the entry is the
-  // byte's own in the first row, or the next byte's in the lead's row.
+// One character by the table, its lead's row made first if it is not:
+// false where the table lacks it.
+bool Step(CharsetTable& table, iconv_t converter, const unsigned char* bytes, std::size_t& at, std::size_t size,
+          char*& to) {
   const unsigned char byte = bytes[at];
-  if (at + 1 == size) {
-    const char* const entry = table.Singles().utf8[byte];
-    const unsigned length = kEntryLengths.of[static_cast<unsigned char>(entry[0])];
-    std::memcpy(to, entry, 4);
-    to += length;
-    at += length != 0;
-    return length != 0;
-  }
-  const unsigned lead = table.LeadsBy(byte);
-  const char* const entry = table.EntryRow(byte)->utf8[bytes[at + lead]];
-  if (const unsigned length = kEntryLengths.of[static_cast<unsigned char>(entry[0])]) {
-    std::memcpy(to, entry, 4);
-    to += length;
-    at += 1 + lead;
+  if (!table.Leads(byte)) {
+    const TableEntry& entry = table.Singles()[byte];
+    if (entry.length == 0)
+      return false;
+    Put(to, entry);
+    at += 1;
     return true;
   }
-  if (lead != 0 && !table.IsRowMade(byte)) {
-    table.RowOf(byte, converter); // then this pair again
-    return true;
-  }
-  return false;
+  if (at + 1 == size)
+    return false;
+  if (!table.IsRowMade(byte))
+    table.MakeRow(byte, converter);
+  const TableEntry& entry = table.Pair(byte, bytes[at + 1]);
+  if (entry.length == 0)
+    return false;
+  Put(to, entry);
+  at += 2;
+  return true;
 }
 
 } // namespace
@@ -96,14 +170,21 @@ TableStop ConvertByTable(CharsetTable& table, iconv_t converter, const unsigned 
     write(out, static_cast<std::size_t>(to - out));
     return TableStop{where, iconvFromHere};
   };
+  const bool inBlocks = table.KeepsAsciiButTwo() || !table.HasLeads();
   while (at < size) {
+    if (static_cast<std::size_t>(limit - to) < kBlockRoom) {
+      write(out, static_cast<std::size_t>(to - out));
+      to = out;
+    }
+    if (inBlocks && Blocks(table, bytes, at, size, to, limit) && size - at >= kBlockReads)
+      continue; // the room ran short
+    if (at == size)
+      break;
     if (static_cast<std::size_t>(limit - to) < kStepRoom) {
       write(out, static_cast<std::size_t>(to - out));
       to = out;
     }
-    const bool covered = table.HasLeads() ? StepWithLeads(table, converter, bytes, at, size, to, limit)
-                                          : SingleBytes(table, bytes, at, size, to, limit);
-    if (covered)
+    if (Step(table, converter, bytes, at, size, to))
       continue;
     // One sequence through iconv: the shortest run of bytes it takes whole.
     for (std::size_t n = 1;; ++n) {
