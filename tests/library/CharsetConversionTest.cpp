@@ -244,6 +244,12 @@ std::vector<std::string> SequencesOf(const std::string& charset) {
     for (std::uint32_t cp = start; cp < start + 0x60; cp += 5)
       add(cp);
   add(0xFEFF);
+  // Three bytes of UTF-8 from one byte (dashes, the euro and numero signs
+  // of the Cyrillic code pages), SHIFT_JIS's yen sign and overline where
+  // ASCII has the backslash and the tilde, and pairs whose second byte is
+  // the backslash.
+  for (const std::uint32_t cp : {0x2014u, 0x20ACu, 0x2116u, 0xA5u, 0x203Eu, 0x30BDu, 0x8868u})
+    add(cp);
   return sequences;
 }
 
@@ -327,6 +333,44 @@ TEST(Utf8FromCharsetPaths, NameEachInvalidByteWhereIconvDoes) {
         if (bad == '\x80' && at + 8 >= block.size())
           ExpectAsIconv(directory, charset, std::string(65536 - block.size(), 'a') + input,
                         "80 at " + std::to_string(at) + " of the first read's last block");
+      }
+    }
+  }
+}
+
+// The table path goes through text in blocks of 64 bytes from a character's
+// first byte: runs of ASCII copied in pieces of 16 and 64, the rest by entry.
+// Its edges, for each kind of table: a sequence at every place of the first
+// blocks after a run of ASCII of that length (a run of every length, a pair
+// across a block's end), and in text of the charset from three offsets, an
+// invalid byte, a lead or a trail out of place at every place of its first
+// blocks. Each input is long enough to be taken in blocks.
+TEST(Utf8FromCharsetPaths, ConvertEveryPlaceOfABlockAsIconvDoes) {
+  const TemporaryDirectory directory;
+  std::mt19937 random(64);
+  for (const char* charset : {"SHIFT_JIS", "EUC-JP", "EUC-KR", "BIG5", "GB18030", "BIG5-HKSCS", "EUC-TW",
+                              "WINDOWS-1251", "ISO-8859-2", "IBM037"}) {
+    const std::vector<std::string> sequences = SequencesOf(charset);
+    // One sequence of each length the charset has, from 0x80.
+    std::vector<std::string> eachLength;
+    for (const std::string& sequence : sequences)
+      if (static_cast<unsigned char>(sequence[0]) >= 0x80 &&
+          std::none_of(eachLength.begin(), eachLength.end(), [&](const std::string& s) { return s.size() == sequence.size(); }))
+        eachLength.push_back(sequence);
+    const std::string tail(200, 'z');
+    for (const std::string& sequence : eachLength)
+      for (std::size_t run = 0; run <= 140; ++run)
+        ExpectAsIconv(directory, charset, std::string(run, 'a') + sequence + tail,
+                      Hex(sequence) + " after " + std::to_string(run) + " bytes of ASCII");
+    const std::string text = RandomText(sequences, random, 120);
+    for (const std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{17}}) {
+      const std::string block = std::string(offset, 'a') + text;
+      for (const char bad : {'\xFF', '\x80', '\xA1'}) {
+        for (std::size_t at = offset; at < offset + 140 && at < block.size(); ++at) {
+          std::string input = block;
+          input[at] = bad;
+          ExpectAsIconv(directory, charset, input, Hex(std::string(1, bad)) + " at " + std::to_string(at));
+        }
       }
     }
   }
