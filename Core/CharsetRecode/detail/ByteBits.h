@@ -46,6 +46,24 @@ inline std::uint64_t NonAsciiOrBits(const unsigned char* bytes, const unsigned c
   return bits;
 }
 
+// Where a byte is one of `two`.
+inline std::uint64_t EqualBits(const unsigned char* bytes, const unsigned char* two) {
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(static_cast<char>(two[0]));
+  const __m128i second = _mm_set1_epi8(static_cast<char>(two[1]));
+  for (int block = 0; block < 4; ++block) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * block));
+    const __m128i equal = _mm_or_si128(_mm_cmpeq_epi8(v, first), _mm_cmpeq_epi8(v, second));
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal))) << (16 * block);
+  }
+#else
+  for (int at = 0; at < 64; ++at)
+    bits |= static_cast<std::uint64_t>(bytes[at] == two[0] || bytes[at] == two[1]) << at;
+#endif
+  return bits;
+}
+
 // Where a byte is in [first[0], last[0]] or [first[1], last[1]], each bound
 // 0x80 or above.
 inline std::uint64_t InRangesBits(const unsigned char* bytes, const unsigned char* first, const unsigned char* last) {

@@ -107,12 +107,13 @@ bool AsTwoRanges(const std::uint64_t (&bits)[4], unsigned char (&first)[2], unsi
 
 std::unique_ptr<CharsetTable> CharsetTable::Probe(iconv_t converter) {
   auto table = std::make_unique<CharsetTable>();
+  TableEntry singles[256];
   bool anyAlone = false;
   int firstLead = 256;
   int lastLead = -1;
   for (int value = 0; value < 256; ++value) {
     const char byte = static_cast<char>(value);
-    switch (ConvertAlone(converter, &byte, 1, table->singles_[value])) {
+    switch (ConvertAlone(converter, &byte, 1, singles[value])) {
     case Outcome::Character:
       anyAlone = true;
       break;
@@ -127,17 +128,26 @@ std::unique_ptr<CharsetTable> CharsetTable::Probe(iconv_t converter) {
       return nullptr;
     }
   }
-  if (!anyAlone || !Confirmed(converter, table->singles_, -1))
+  if (!anyAlone || !Confirmed(converter, singles, -1))
     return nullptr;
   table->hasLeads_ = lastLead >= 0;
+  // Rows for the leads all at once, made when text has them.
+  const std::size_t rows = table->hasLeads_ ? static_cast<std::size_t>(lastLead - firstLead + 1) : 0;
+  table->entries_ = std::make_unique<TableEntry[]>((1 + rows) << 8);
+  std::copy(singles, singles + 256, table->entries_.get());
   if (table->hasLeads_) {
     table->firstLead_ = static_cast<unsigned>(firstLead);
-    table->pairs_ = std::make_unique<TableEntry[]>(static_cast<std::size_t>(lastLead - firstLead + 1) << 8);
     table->leadsInRanges_ = AsTwoRanges(table->leadBits_, table->leadRangeFirst_, table->leadRangeLast_);
   }
+  for (int value = 0; value < 256; ++value)
+    if (singles[value].length == 0) {
+      if (table->singlesMissing_ < 2)
+        table->singlesMissingBytes_[table->singlesMissing_] = static_cast<unsigned char>(value);
+      ++table->singlesMissing_;
+    }
   int notKept = 0;
   for (int value = 0; value < 0x80; ++value)
-    if (table->singles_[value].length != 1 || table->singles_[value].utf8[0] != static_cast<char>(value)) {
+    if (singles[value].length != 1 || singles[value].utf8[0] != static_cast<char>(value)) {
       if (notKept < 2)
         table->asciiNotKept_[notKept] = static_cast<unsigned char>(value);
       ++notKept;
@@ -148,7 +158,7 @@ std::unique_ptr<CharsetTable> CharsetTable::Probe(iconv_t converter) {
 }
 
 void CharsetTable::MakeRow(unsigned char lead, iconv_t converter) {
-  TableEntry* const row = &pairs_[static_cast<std::size_t>(lead - firstLead_) << 8];
+  TableEntry* const row = &entries_[PairIndex(lead, 0)];
   for (int value = 0; value < 256; ++value) {
     const char pair[2] = {static_cast<char>(lead), static_cast<char>(value)};
     if (ConvertAlone(converter, pair, 2, row[value]) != Outcome::Character)

@@ -33,8 +33,9 @@ public:
   // confirm. `converter` is in its initial state before and after.
   static std::unique_ptr<CharsetTable> Probe(iconv_t converter);
 
-  // The entry of each byte alone; a lead byte's covers nothing.
-  const TableEntry* Singles() const { return singles_; }
+  // The entry of each byte alone (a lead byte's covers nothing), then the
+  // rows of the leads: where PairIndex is.
+  const TableEntry* Singles() const { return entries_.get(); }
 
   // Every ASCII byte stands for itself (not so in EBCDIC, for one).
   bool KeepsAscii() const { return keepsAscii_; }
@@ -47,6 +48,11 @@ public:
   bool HasLeads() const { return hasLeads_; }
   bool Leads(unsigned char byte) const { return (leadBits_[byte >> 6] >> (byte & 63)) & 1; }
 
+  // How many bytes alone the table lacks (leads among them), and the first
+  // two of them.
+  int SinglesMissing() const { return singlesMissing_; }
+  const unsigned char* SinglesMissingBytes() const { return singlesMissingBytes_; }
+
   // The lead bytes as at most two ranges of bytes from 0x80 up, which a
   // vector compares at once; false where they are not.
   bool LeadsInRanges() const { return leadsInRanges_; }
@@ -55,9 +61,12 @@ public:
 
   // The entry of a pair, `lead` one of Leads; it covers nothing while the
   // lead's row is not made.
-  const TableEntry& Pair(unsigned char lead, unsigned char trail) const {
-    return pairs_[static_cast<std::size_t>(lead - firstLead_) << 8 | trail];
+  const TableEntry& Pair(unsigned char lead, unsigned char trail) const { return entries_[PairIndex(lead, trail)]; }
+  std::size_t PairIndex(unsigned char lead, unsigned char trail) const {
+    return static_cast<std::size_t>(lead - RowBase()) << 8 | trail;
   }
+  // A lead less this is its row's number among the entries, from 1.
+  unsigned RowBase() const { return firstLead_ - 1; }
   bool IsRowMade(unsigned char lead) const { return (madeBits_[lead >> 6] >> (lead & 63)) & 1; }
   // Makes the row of `lead` through `converter`, which must be in its
   // initial state and is left in it. A row that iconv does not confirm
@@ -65,13 +74,15 @@ public:
   void MakeRow(unsigned char lead, iconv_t converter);
 
 private:
-  TableEntry singles_[256] = {};
-  // The rows of the leads from firstLead_ to the last, 256 entries each.
-  std::unique_ptr<TableEntry[]> pairs_;
+  // 256 entries for the bytes alone, then as many for each lead from
+  // firstLead_ to the last.
+  std::unique_ptr<TableEntry[]> entries_;
   unsigned firstLead_ = 0;
   bool keepsAscii_ = false;
   bool keepsAsciiButTwo_ = false;
   unsigned char asciiNotKept_[2] = {0x80, 0x80};
+  int singlesMissing_ = 0;
+  unsigned char singlesMissingBytes_[2] = {};
   bool hasLeads_ = false;
   bool leadsInRanges_ = false;
   unsigned char leadRangeFirst_[2] = {};

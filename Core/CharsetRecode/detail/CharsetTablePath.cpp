@@ -38,9 +38,17 @@ inline void CopyRun(char* to, const unsigned char* from, std::size_t length) {
     std::memcpy(to + 16, from + 16, 48);
 }
 
+// An entry's four bytes, taken in one load and written in one store, and
+// its length from the same word.
 inline void Put(char*& to, const TableEntry& entry) {
-  std::memcpy(to, &entry, sizeof entry);
-  to += entry.length;
+  std::uint32_t word;
+  std::memcpy(&word, &entry, sizeof word);
+  std::memcpy(to, &word, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  to += word >> 24;
+#else
+  to += word & 0xFF;
+#endif
 }
 
 // The leads among a block's bytes from 0x80.
@@ -56,7 +64,17 @@ inline std::uint64_t LeadBits(const CharsetTable& table, const unsigned char* bl
 }
 
 // A block byte by byte, each by its entry: false at a byte the table lacks.
-inline bool EachByItsEntry(const TableEntry* singles, const unsigned char* block, std::size_t& at, char*& to) {
+// Where the table lacks at most two bytes alone and the block has neither,
+// no entry is tested.
+inline bool EachByItsEntry(const CharsetTable& table, const unsigned char* block, std::size_t& at, char*& to) {
+  const TableEntry* const singles = table.Singles();
+  if (table.SinglesMissing() == 0 ||
+      (table.SinglesMissing() <= 2 && EqualBits(block, table.SinglesMissingBytes()) == 0)) {
+    for (std::size_t i = 0; i < kBlock; ++i)
+      Put(to, singles[block[i]]);
+    at += kBlock;
+    return true;
+  }
   for (std::size_t i = 0; i < kBlock; ++i) {
     const TableEntry& entry = singles[block[i]];
     if (entry.length == 0) {
@@ -84,12 +102,14 @@ inline int BitCount(std::uint64_t bits) {
 // goes byte by byte. False at a sequence the table lacks, at `at`.
 bool Blocks(const CharsetTable& table, const unsigned char* bytes, std::size_t& at, std::size_t size, char*& to,
             const char* limit) {
+  // Held here: the stores through `to` might be to the table, for all the compiler knows.
   const TableEntry* const singles = table.Singles();
+  const unsigned rowBase = table.RowBase();
   const bool singleByte = !table.HasLeads();
   while (size - at >= kBlockReads && static_cast<std::size_t>(limit - to) >= kBlockRoom) {
     const unsigned char* const block = bytes + at;
     if (!table.KeepsAsciiButTwo()) {
-      if (!EachByItsEntry(singles, block, at, to))
+      if (!EachByItsEntry(table, block, at, to))
         return false;
       continue;
     }
@@ -103,7 +123,7 @@ bool Blocks(const CharsetTable& table, const unsigned char* bytes, std::size_t& 
       continue;
     }
     if (singleByte && BitCount(nonAscii) > kDenseFrom) {
-      if (!EachByItsEntry(singles, block, at, to))
+      if (!EachByItsEntry(table, block, at, to))
         return false;
       continue;
     }
@@ -116,7 +136,8 @@ bool Blocks(const CharsetTable& table, const unsigned char* bytes, std::size_t& 
       CopyRun(to, block + next, first - next);
       to += first - next;
       const unsigned lead = (leads >> first) & 1;
-      const TableEntry& entry = lead != 0 ? table.Pair(block[first], block[first + 1]) : singles[block[first]];
+      const unsigned byte = block[first];
+      const TableEntry& entry = singles[lead != 0 ? (byte - rowBase) << 8 | block[first + 1] : byte];
       if (entry.length == 0) {
         at += first;
         return false;
