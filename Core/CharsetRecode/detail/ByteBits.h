@@ -1,15 +1,42 @@
 #pragma once
 
 // Bit masks of 64 bytes at once, one bit a byte (bit i for byte i): with
-// SSE2 sixteen bytes at a time, elsewhere byte by byte.
+// SSE2 sixteen bytes at a time, elsewhere eight in a word.
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace Tarsel::Core::detail {
+
+#if !defined(__SSE2__)
+// Eight bytes as a word, byte i in bits 8i to 8i + 7 on any byte order.
+inline std::uint64_t EightBytes(const unsigned char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+// The high bit of each byte of `word`, bit i from byte i: the multiplication
+// moves each into the top byte, where no two meet.
+inline std::uint64_t HighBits(std::uint64_t word) {
+  return (((word >> 7) & 0x0101010101010101u) * 0x0102040810204080u) >> 56;
+}
+
+// 0x80 in each byte of `word` that is zero, and 0 in the others.
+inline std::uint64_t ZeroBytes(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+inline std::uint64_t EachByte(unsigned char byte) { return 0x0101010101010101u * byte; }
+#endif
 
 // Where a byte is 0x80 or above.
 inline std::uint64_t NonAsciiBits(const unsigned char* bytes) {
@@ -20,8 +47,8 @@ inline std::uint64_t NonAsciiBits(const unsigned char* bytes) {
     bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << (16 * block);
   }
 #else
-  for (int at = 0; at < 64; ++at)
-    bits |= static_cast<std::uint64_t>(bytes[at] >> 7) << at;
+  for (int word = 0; word < 8; ++word)
+    bits |= HighBits(EightBytes(bytes + 8 * word)) << (8 * word);
 #endif
   return bits;
 }
@@ -38,9 +65,10 @@ inline std::uint64_t NonAsciiOrBits(const unsigned char* bytes, const unsigned c
     bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(marked))) << (16 * block);
   }
 #else
-  for (int at = 0; at < 64; ++at) {
-    const unsigned char byte = bytes[at];
-    bits |= static_cast<std::uint64_t>(byte >= 0x80 || byte == others[0] || byte == others[1]) << at;
+  for (int word = 0; word < 8; ++word) {
+    const std::uint64_t eight = EightBytes(bytes + 8 * word);
+    const std::uint64_t marked = eight | ZeroBytes(eight ^ EachByte(others[0])) | ZeroBytes(eight ^ EachByte(others[1]));
+    bits |= HighBits(marked) << (8 * word);
   }
 #endif
   return bits;
@@ -58,8 +86,10 @@ inline std::uint64_t EqualBits(const unsigned char* bytes, const unsigned char* 
     bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal))) << (16 * block);
   }
 #else
-  for (int at = 0; at < 64; ++at)
-    bits |= static_cast<std::uint64_t>(bytes[at] == two[0] || bytes[at] == two[1]) << at;
+  for (int word = 0; word < 8; ++word) {
+    const std::uint64_t eight = EightBytes(bytes + 8 * word);
+    bits |= HighBits(ZeroBytes(eight ^ EachByte(two[0])) | ZeroBytes(eight ^ EachByte(two[1]))) << (8 * word);
+  }
 #endif
   return bits;
 }
