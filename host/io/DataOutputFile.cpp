@@ -227,10 +227,12 @@ std::vector<std::string> DataOutputFile::KeepAttributesOf(const DataInputFile& o
   return lost;
 }
 
-void DataOutputFile::ReplaceTarget(bool durable) { Replace(nullptr, durable); }
+void DataOutputFile::ReplaceTarget(bool durable) { Replace(nullptr, Placing::Replacing, durable); }
+
+bool DataOutputFile::TakeFreeName(bool durable) { return Replace(nullptr, Placing::OnlyIfFree, durable); }
 
 bool DataOutputFile::ReplaceTargetIfUnchanged(const DataInputFile& original, bool durable) {
-  return Replace(&original, durable);
+  return Replace(&original, Placing::Exchanging, durable);
 }
 
 std::string DataOutputFile::LinkIntoFolder() {
@@ -270,7 +272,7 @@ bool DataOutputFile::HoldsTheOriginal(const DataInputFile& original) const {
          now.links == atOpen.links;
 }
 
-bool DataOutputFile::Replace(const DataInputFile* original, bool durable) {
+bool DataOutputFile::Replace(const DataInputFile* original, Placing placing, bool durable) {
   if (folder_ < 0) {
     Finish();
     return true;
@@ -293,7 +295,9 @@ bool DataOutputFile::Replace(const DataInputFile* original, bool durable) {
     DropTemporaryName();
     ThrowWriteFailed(Destination(), error_);
   }
-  const bool placed = original == nullptr ? Rename() : Exchange(*original);
+  const bool placed = placing == Placing::Exchanging ? Exchange(*original)
+                     : placing == Placing::OnlyIfFree ? RenameIfFree()
+                                                      : Rename();
   if (placed && durable && detail::system::fsync(folder_) != 0)
     TARSEL_THROW_SYSTEM_ERROR("Cannot make the new name durable of", path_, errno);
   return placed;
@@ -303,6 +307,34 @@ bool DataOutputFile::Rename() {
   detail::system::BeforeReplacing();
   if (detail::system::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) {
     const int error = errno;
+    DropTemporaryName();
+    TARSEL_THROW_SYSTEM_ERROR("Cannot replace", path_, error);
+  }
+  replaced_ = true;
+  temporaryName_.clear();
+  return true;
+}
+
+bool DataOutputFile::RenameIfFree() {
+  detail::system::BeforeReplacing();
+  int error = 0;
+  if (detail::system::renameat2(folder_, temporaryName_.c_str(), folder_, name_.c_str(), RENAME_NOREPLACE) != 0) {
+    error = errno;
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+      // A second name fails as well where one is taken; the first then goes.
+      error = detail::system::linkat(folder_, temporaryName_.c_str(), folder_, name_.c_str(), 0) == 0 ? 0 : errno;
+      if (error == 0) {
+        DropTemporaryName();
+        replaced_ = true;
+        return true;
+      }
+    }
+  }
+  if (error == EEXIST) {
+    DropTemporaryName();
+    return false;
+  }
+  if (error != 0) {
     DropTemporaryName();
     TARSEL_THROW_SYSTEM_ERROR("Cannot replace", path_, error);
   }

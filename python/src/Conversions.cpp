@@ -61,7 +61,8 @@ void ReplaceWithConversion(DataInputFile& input, const TargetFile& destination, 
   if (done.result.bytesLeftOut != 0 && existing == &destination)
     throw LeftAsItIs("its UTF-16 text ends in a lone byte, which converting would drop; left as it is");
   if (existing == nullptr) {
-    replacement->ReplaceTarget(false);
+    if (!replacement->TakeFreeName(false))
+      throw LeftAsItIs(destination.path + " was created while converting, and left as it is");
     return;
   }
   Tarsel::Core::KeepWhatItOwned(*replacement, *existing->input, request.dropAttributes,

@@ -384,6 +384,21 @@ EOF
     rm -f "$folder/race.txt"
   done
 
+  # A new OUT: a file made at its name while the tool converts is neither
+  # replaced nor touched, with names that cannot be taken only where free
+  # or with a link in their place.
+  for environment in A=1 TARSEL_IO_NO_EXCHANGE=1; do
+    fresh "$work/new-in.txt"
+    rm -f "$work/new-out.txt"
+    paused env "$environment" "$seamed" to-utf8 --from CP1251 "$work/new-in.txt" "$work/new-out.txt"
+    await_pause "a new OUT ($environment)" && printf theirs >"$work/new-out.txt"
+    go_on
+    [ "$raced" = 1 ] && [ "$(cat "$work/race.err")" = "charset-recode: $work/new-in.txt: $work/new-out.txt was created while converting, and left as it is" ] ||
+      fail "a file made at a new OUT's name ($environment): status $raced, $(cat "$work/race.err")"
+    check "the file made at a new OUT's name ($environment)" "$work/new-out.txt" "$(printf theirs | hex)"
+  done
+  rm -f "$work/new-in.txt" "$work/new-out.txt"
+
   # -r: a folder the walk went through, swapped for a link to another
   # folder while the tool works on an earlier file: its file is left, for
   # its folder is no longer the one walked, and the other folder is never

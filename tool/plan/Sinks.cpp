@@ -219,9 +219,10 @@ public:
       throw Interrupted();
     // Flushed only where an old file's text is at stake, as in place; a new
     // OUT is written as iconv writes it.
-    if (!destination_.Existed())
-      replacement_.file->ReplaceTarget(false);
-    else if (!replacement_.file->ReplaceTargetIfUnchanged(*destination_.existing.input, invocation_.sync))
+    if (!destination_.Existed()) {
+      if (!replacement_.file->TakeFreeName(false))
+        throw LeftAsItIs(QuotedName(out_) + " was created while converting, and left as it is");
+    } else if (!replacement_.file->ReplaceTargetIfUnchanged(*destination_.existing.input, invocation_.sync))
       throw LeftAsItIs("changed while converting; " + QuotedName(out_) + " was left as it was");
   }
 

@@ -95,8 +95,9 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
   ++fault_injection::renames;
-  if ((flags & RENAME_EXCHANGE) != 0) {
+  if ((flags & RENAME_EXCHANGE) != 0)
     ++fault_injection::exchanges;
+  if ((flags & (RENAME_EXCHANGE | RENAME_NOREPLACE)) != 0) {
     if (pending.exchangeError != 0 || std::getenv("TARSEL_IO_NO_EXCHANGE")) {
       errno = pending.exchangeError != 0 ? pending.exchangeError : EINVAL;
       return -1;

@@ -18,7 +18,8 @@ int openat(int folder, const char* path, int flags, mode_t mode);
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 int renameat(int fromFolder, const char* from, int toFolder, const char* to);
 // With TARSEL_IO_NO_EXCHANGE set, or exchangeError injected, an exchange
-// fails as on a file system that cannot trade names (EINVAL).
+// or a rename that must not replace fails as on a file system without
+// renameat2's flags (EINVAL).
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags);
 // Called just before the system call that puts a new file in place (the
 // exchange, or the rename): runs what a test asked to run there; in a
@@ -36,7 +37,7 @@ struct Faults {
   int temporaryFileError = 0; // every open with O_TMPFILE fails with this (as with
                               // TARSEL_IO_NO_TMPFILE set, EOPNOTSUPP)
   int fsyncError = 0;        // the next fsync fails with this
-  int exchangeError = 0;     // every exchange of names fails with this
+  int exchangeError = 0;     // every exchange of names, and every rename that must not replace, fails with this
 };
 
 // Replaces the faults to come; Faults{} ends them.

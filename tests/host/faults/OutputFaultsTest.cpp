@@ -212,6 +212,30 @@ TEST(OutputFaults, WhatChangesJustBeforeTheExchangeIsTradedBack) {
   }
 }
 
+TEST(OutputFaults, AFreeNameTakenMeanwhileIsLeftToItsFile) {
+  for (const bool flags : {true, false}) {
+    for (const bool taken : {false, true}) {
+      const std::string what = std::string(taken ? "a file made there" : "nothing there") +
+                               (flags ? "" : ", no rename that must not replace");
+      const TemporaryDirectory directory;
+      const std::string target = directory / "target";
+      const auto file = DataOutputFile::CreateBeside(ioPath(target));
+      ASSERT_EQ(file->Write("new", 3), 3u);
+      fault_injection::Faults faults;
+      faults.exchangeError = flags ? 0 : EINVAL;
+      const Inject inject(faults);
+      fault_injection::BeforeReplacing([&] {
+        if (taken)
+          directory.Write("target", "theirs");
+      });
+      EXPECT_EQ(file->TakeFreeName(false), !taken) << what;
+      EXPECT_EQ(file->Replaced(), !taken) << what;
+      EXPECT_EQ(ReadFile(target), taken ? "theirs" : "new") << what;
+      EXPECT_EQ(directory.Entries(), 1u) << what << ": the new file's other name was left";
+    }
+  }
+}
+
 TEST(OutputFaults, ACommitFailsAsAWriteOfTheSameBytesFails) {
   constexpr std::size_t kBlock = 256 * 1024;
   struct Case {

@@ -77,6 +77,13 @@ public:
   // target is then as it was, and the new file gone.
   void ReplaceTarget(bool durable = true);
 
+  // The same for a target that was not there when the caller looked: the
+  // name is taken only while no file has it (renameat2's RENAME_NOREPLACE,
+  // or a link where the file system has no such rename), so that a file
+  // made there meanwhile is never replaced. Returns false when one was,
+  // the new file dropped.
+  [[nodiscard]] bool TakeFreeName(bool durable = true);
+
   // The same in place of `original`, the target as it was opened: the new
   // file and the target trade names in one step (renameat2's
   // RENAME_EXCHANGE), and only then is the file now under the new file's
@@ -159,9 +166,11 @@ private:
   bool Writable() noexcept;
   bool WriteOutBuffer() noexcept;
   void Close() noexcept;
-  bool Replace(const DataInputFile* original, bool durable);
+  enum class Placing { Replacing, OnlyIfFree, Exchanging };
+  bool Replace(const DataInputFile* original, Placing placing, bool durable);
   std::string LinkIntoFolder();
   bool Rename();
+  bool RenameIfFree();
   bool Exchange(const DataInputFile& original);
   bool StillNames(const DataInputFile& original) const;
   bool HoldsTheOriginal(const DataInputFile& original) const;
