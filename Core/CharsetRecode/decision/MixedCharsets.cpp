@@ -47,9 +47,10 @@ std::vector<Run> RunsOf(const std::string& sample, std::uint64_t nonAscii) {
 // characters were scored; nothing when the page reads a byte of it as no
 // text.
 struct RunCost {
-  bool text = false;
   std::uint64_t cost = UINT64_MAX;
   std::uint64_t units = 0;
+
+  bool Text() const { return cost != UINT64_MAX; }
 };
 
 RunCost CostOfRun(const CharsetRow& row, const std::string& sample, const Run& run) {
@@ -67,15 +68,14 @@ RunCost CostOfRun(const CharsetRow& row, const std::string& sample, const Run& r
   for (const FoldedPair& pair : pairs)
     cost.units += pair.count;
   cost.cost = BestFit(ModelsOf(row), pairs, AsciiLetters{}).cost;
-  cost.text = cost.cost != UINT64_MAX;
   return cost;
 }
 
 // Whether `winner` reads a run as far likelier text than `loser` does.
 bool Leads(const RunCost& winner, const RunCost& loser) {
-  if (!winner.text)
+  if (!winner.Text())
     return false;
-  if (!loser.text)
+  if (!loser.Text())
     return true;
   if (winner.cost >= loser.cost)
     return false;
