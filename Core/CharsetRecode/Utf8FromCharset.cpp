@@ -29,14 +29,17 @@
 #include "detail/CharsetTablePath.h"
 #include "detail/ConverterCache.h"
 #include "detail/Declarations.h"
+#include "detail/GlibcNames.h"
 #include "detail/UninitializedBytes.h"
 #include "kernels/KernelDispatch.h"
 #include "kernels/Utf8Check.h"
 
 namespace Tarsel::Core {
 
-UnsupportedCharset::UnsupportedCharset(const std::string& charset)
-    : std::invalid_argument("Cannot convert from " + charset + ": iconv has no converter for it"), charset_(charset) {}
+UnsupportedCharset::UnsupportedCharset(const std::string& charset, Direction direction)
+    : std::invalid_argument((direction == Direction::From ? "Cannot convert from " : "Cannot convert to ") + charset +
+                            ": iconv has no converter for it"),
+      charset_(charset), direction_(direction) {}
 UnsupportedCharset::~UnsupportedCharset() = default;
 
 InvalidCharsetInput::InvalidCharsetInput(const std::string& charset, std::uint64_t byteOffset, bool incomplete)
@@ -52,20 +55,7 @@ UndecidedCharset::~UndecidedCharset() = default;
 
 namespace {
 
-// Names this library answers that glibc spells otherwise, each for the same
-// code page: the code page table's "KOREAN" (949) and "CP943" (IBM's 943).
-// The table's "CP853" and "HZ", and uchardet's "HZ-GB-2312", glibc has no
-// converter for: they stay unsupported.
-const char* GlibcName(const std::string& charset) {
-  static const struct {
-    const char* ours;
-    const char* glibc;
-  } names[] = {{"KOREAN", "CP949"}, {"CP943", "IBM943"}};
-  for (const auto& name : names)
-    if (::strcasecmp(charset.c_str(), name.ours) == 0)
-      return name.glibc;
-  return charset.c_str();
-}
+using detail::GlibcName;
 
 bool IsUtf8(const std::string& charset) {
   return ::strcasecmp(charset.c_str(), "UTF-8") == 0 || ::strcasecmp(charset.c_str(), "UTF8") == 0;
@@ -337,7 +327,7 @@ ConversionResult CharsetEncoding::ConvertToUtf8(DataInputFile& input, DataOutput
     result.kernelPath = kernels::PathName(kernels::Kernel::Utf16Decode);
   } else {
     const detail::ConverterLease converter(charset, &OpenConverter);
-    result.bytesLeftOut = Convert(*converter, input, output, charset, options, result);
+    result.bytesLeftOut = Core::Convert(*converter, input, output, charset, options, result);
   }
   result.bytesWritten = output.Accepted() - written;
   result.bytesRead = input.Position() - start;
@@ -396,7 +386,7 @@ std::uint64_t CharsetEncoding::Utf8FromCharset(DataInputFile& input, DataOutputF
   options.mark = mark;
   options.keepDeclarations = true;
   ConversionResult result;
-  return Convert(*converter, input, output, charset, options, result);
+  return Core::Convert(*converter, input, output, charset, options, result);
 }
 
 std::uint64_t CharsetEncoding::Utf8FromCharset(const ioPath& in, const ioPath& out, const std::string& charset) {
@@ -414,7 +404,7 @@ std::uint64_t CharsetEncoding::Utf8FromCharset(const ioPath& in, const ioPath& o
   options.mark = true;
   options.keepDeclarations = true;
   ConversionResult result;
-  return Convert(*converter, *input, *output, charset, options, result);
+  return Core::Convert(*converter, *input, *output, charset, options, result);
 }
 
 } // namespace Tarsel::Core

@@ -25,7 +25,10 @@ std::initializer_list<VectorUnit> Preference(Kernel kernel) {
   static constexpr std::initializer_list<VectorUnit> kUtf8Check = {VectorUnit::Avx512, VectorUnit::Avx2,
                                                                     VectorUnit::Ssse3, VectorUnit::Neon,
                                                                     VectorUnit::None};
-  return kernel == Kernel::Utf16Decode ? kUtf16Decode : kUtf8Check;
+  // The encoder checks its input with the UTF-8 check of its unit first.
+  static constexpr std::initializer_list<VectorUnit> kUtf16Encode = {VectorUnit::Avx2, VectorUnit::Ssse3,
+                                                                      VectorUnit::None};
+  return kernel == Kernel::Utf16Decode ? kUtf16Decode : kernel == Kernel::Utf8Check ? kUtf8Check : kUtf16Encode;
 }
 
 // Whether the processor runs `kernel`'s path for `unit`. The AVX-512
@@ -52,7 +55,7 @@ bool Has(Kernel kernel, VectorUnit unit) {
 
 // Whether the processor runs some kernel's path for `unit`: a unit to force.
 bool MachineRuns(VectorUnit unit, const ProcessorFeatures& features) {
-  for (const Kernel kernel : {Kernel::Utf16Decode, Kernel::Utf8Check})
+  for (const Kernel kernel : {Kernel::Utf16Decode, Kernel::Utf8Check, Kernel::Utf16Encode})
     if (Has(kernel, unit) && Runs(kernel, unit, features))
       return true;
   return false;
@@ -103,11 +106,13 @@ std::optional<VectorUnit> ForcedVectorUnit() {
 VectorUnit PathOf(Kernel kernel) {
   static const VectorUnit utf16 = ChosenPath(Kernel::Utf16Decode, MachineFeatures(), ForcedVectorUnit());
   static const VectorUnit utf8 = ChosenPath(Kernel::Utf8Check, MachineFeatures(), ForcedVectorUnit());
-  return kernel == Kernel::Utf16Decode ? utf16 : utf8;
+  static const VectorUnit encoder = ChosenPath(Kernel::Utf16Encode, MachineFeatures(), ForcedVectorUnit());
+  return kernel == Kernel::Utf16Decode ? utf16 : kernel == Kernel::Utf8Check ? utf8 : encoder;
 }
 
 std::string PathName(Kernel kernel) {
-  return (kernel == Kernel::Utf16Decode ? "UTF-16 decoder " : "UTF-8 check ") + NameOf(PathOf(kernel));
+  const char* name = kernel == Kernel::Utf16Decode ? "UTF-16 decoder " : kernel == Kernel::Utf8Check ? "UTF-8 check " : "UTF-16 encoder ";
+  return name + NameOf(PathOf(kernel));
 }
 
 std::string DescribePaths() { return PathName(Kernel::Utf16Decode) + ", " + PathName(Kernel::Utf8Check); }

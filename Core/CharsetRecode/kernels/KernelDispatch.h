@@ -9,7 +9,7 @@
 
 namespace Tarsel::Core::kernels {
 
-enum class Kernel { Utf16Decode, Utf8Check };
+enum class Kernel { Utf16Decode, Utf8Check, Utf16Encode };
 
 // The paths of `kernel` that a processor with `features` runs, VectorUnit
 // order, the scalar one first.

@@ -8,7 +8,14 @@
 
 namespace Tarsel::Core {
 
-// How CharsetEncoding::ConvertToUtf8 writes its UTF-8.
+// What a conversion to a charset does with a character the charset has no
+// form for: fails at it (UnrepresentableCharacter), writes what iconv's
+// transliteration gives for it (a letter without its accent, "?" where
+// there is nothing better), or leaves it out.
+enum class Unrepresentable { Fail, Replace, Drop };
+
+// How CharsetEncoding::ConvertToUtf8 writes its UTF-8, and
+// CharsetEncoding::Convert its charset.
 struct CHARSETRECODE_EXPORT ConversionOptions {
   // A byte-order mark first; without, none at all (a mark the input begins
   // with is never written twice).
@@ -18,6 +25,12 @@ struct CHARSETRECODE_EXPORT ConversionOptions {
   // UTF-8 names UTF-8 instead, so that its readers read it right. True
   // leaves every byte of the text as it was.
   bool keepDeclarations = false;
+  // To UTF-16 or UTF-32 by those names, which leave the byte order open: a
+  // byte-order mark first, little-endian after it, as iconv writes them
+  // here. False: no mark, and big-endian, as a reader without one takes
+  // them. UTF-16LE, UTF-16BE, UTF-32LE and UTF-32BE never have one.
+  bool unicodeMark = true;
+  Unrepresentable unrepresentable = Unrepresentable::Fail;
 };
 
 // A declaration of the text that the UTF-8 names UTF-8 in.
@@ -34,8 +47,13 @@ struct CHARSETRECODE_EXPORT ConversionResult {
   // out: 1 for UTF-16 of an odd length; 0 otherwise.
   std::uint64_t bytesLeftOut = 0;
   std::vector<RewrittenDeclaration> declarations;
+  // Characters the target charset has no form for, replaced or left out
+  // as ConversionOptions::unrepresentable asked.
+  std::uint64_t charactersReplaced = 0;
+  std::uint64_t charactersDropped = 0;
   // The kernel that did the work and its path, as KernelPaths names them
-  // ("UTF-16 decoder ssse3", "UTF-8 check avx2"); empty where neither ran.
+  // ("UTF-16 decoder ssse3", "UTF-8 check avx2", "UTF-16 encoder avx2");
+  // empty where none ran.
   std::string kernelPath;
 };
 

@@ -126,6 +126,26 @@ public:
   static ConversionResult ConvertToUtf8(DataInputFile& input, DataOutputFile& output, const std::string& charset,
                                         const ConversionOptions& options = ConversionOptions());
 
+  // Any charset to any other, from an open stream, from where it stands, to
+  // an open one, which it finishes, streaming in bounded memory: `from` as
+  // ConvertToUtf8 reads it (to UTF-8, that conversion itself), `to` any
+  // name iconv writes and every name this library answers, each through
+  // the fastest path that writes what iconv writes: UTF-16 by the
+  // library's encoder, UTF-32 by itself, a single-byte charset of the
+  // registry by its table, any other by iconv. A mark the text begins with
+  // is not text: it is written only as options.unicodeMark says. A
+  // character `to` has no form for fails the conversion
+  // (UnrepresentableCharacter, with its line and offset), or is replaced
+  // or left out, and counted, as options.unrepresentable says. Failures as
+  // ConvertToUtf8's, and UnsupportedCharset (To) for a target iconv cannot
+  // write; the output holds the text before the fault. Declarations are
+  // rewritten only to UTF-8.
+  static ConversionResult Convert(DataInputFile& input, DataOutputFile& output, const std::string& from,
+                                  const std::string& to, const ConversionOptions& options = ConversionOptions());
+
+  // Whether Convert writes `charset`.
+  static bool ConvertsTo(const std::string& charset);
+
   // The same by a decision of the input: its charset ("ASCII" is read as
   // UTF-8). Where the decision saw only the ASCII beginning of a stream
   // that goes on (`asciiSoFar`), that ASCII passes through as it comes, its

@@ -12,13 +12,18 @@ namespace Tarsel::Core {
 // or one it has no converter for.
 class CHARSETRECODE_EXPORT UnsupportedCharset : public std::invalid_argument {
 public:
-  explicit UnsupportedCharset(const std::string& charset);
+  // Which way the conversion went that has no converter.
+  enum class Direction { From, To };
+
+  explicit UnsupportedCharset(const std::string& charset, Direction direction = Direction::From);
   ~UnsupportedCharset() override;
 
   const std::string& charset() const noexcept { return charset_; }
+  Direction direction() const noexcept { return direction_; }
 
 private:
   std::string charset_;
+  Direction direction_;
 };
 
 // Input that is not text in the charset it was converted from: an invalid
@@ -39,6 +44,31 @@ private:
   std::string charset_;
   std::uint64_t byteOffset_;
   bool incomplete_;
+};
+
+// A character of the text that the charset it is converted to has no form
+// for, where the conversion was not asked to replace or drop it:
+// "'ő' (U+0151) at line 3, byte 41 has no form in WINDOWS-1252".
+class CHARSETRECODE_EXPORT UnrepresentableCharacter : public std::runtime_error {
+public:
+  UnrepresentableCharacter(const std::string& charset, char32_t codePoint, std::uint64_t line,
+                           std::uint64_t byteOffset);
+  ~UnrepresentableCharacter() override;
+
+  // The charset converted to.
+  const std::string& charset() const noexcept { return charset_; }
+  char32_t code_point() const noexcept { return codePoint_; }
+  // The line the character stands on, from 1: line feeds of the text before it, plus one.
+  std::uint64_t line() const noexcept { return line_; }
+  // Where the character begins in the input, in bytes from where the
+  // conversion began to read.
+  std::uint64_t byte_offset() const noexcept { return byteOffset_; }
+
+private:
+  std::string charset_;
+  char32_t codePoint_;
+  std::uint64_t line_;
+  std::uint64_t byteOffset_;
 };
 
 // A stream whose text, past an ASCII beginning, reads as no one charset:

@@ -1,0 +1,401 @@
+// The writers of each kind of target charset.
+
+#include "TargetWriters.h"
+
+#include <iconv.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include <boost/current_function.hpp>
+#include <boost/exception/errinfo_errno.hpp>
+
+#include <Tarsel/CallStack.h>
+#include <Tarsel/Core/DataOutputFile.h>
+#include <Tarsel/Exception.h>
+#include <Tarsel/Throw.h>
+
+#include <CharsetRecode/CharsetErrors.h>
+#include "GlibcNames.h"
+#include "IconvConverter.h"
+#include "ReverseCharsetTable.h"
+#include "UninitializedBytes.h"
+#include "kernels/KernelDispatch.h"
+#include "kernels/Utf16Encode.h"
+#include "kernels/Utf16EncodeUnits.h"
+#include "kernels/Utf8Check.h"
+
+namespace Tarsel::Core::detail {
+
+TargetWriter::~TargetWriter() = default;
+
+char32_t CodePointAt(const unsigned char* text, std::size_t* length) {
+  const unsigned lead = text[0];
+  std::size_t size;
+  char32_t c;
+  if (lead < 0x80) {
+    size = 1;
+    c = lead;
+  } else if (lead < 0xE0) {
+    size = 2;
+    c = (lead & 0x1Fu) << 6 | (text[1] & 0x3Fu);
+  } else if (lead < 0xF0) {
+    size = 3;
+    c = (lead & 0x0Fu) << 12 | (text[1] & 0x3Fu) << 6 | (text[2] & 0x3Fu);
+  } else {
+    size = 4;
+    c = (lead & 0x07u) << 18 | (text[1] & 0x3Fu) << 12 | (text[2] & 0x3Fu) << 6 | (text[3] & 0x3Fu);
+  }
+  if (length != nullptr)
+    *length = size;
+  return c;
+}
+
+namespace {
+
+using kernels::ByteOrder;
+using kernels::KernelStatus;
+
+// The UTF-8 a writer takes at a time, and what it writes of it at most.
+constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kWritten = 4 * kBlock + kernels::kEncoderSlack;
+
+bool IsOneOf(const std::string& charset, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (::strcasecmp(charset.c_str(), name) == 0)
+      return true;
+  return false;
+}
+
+WriterStop StopOf(KernelStatus status, std::size_t at) {
+  return {status == KernelStatus::Ok              ? WriterStop::Kind::None
+          : status == KernelStatus::CutAtEnd      ? WriterStop::Kind::CutAtEnd
+                                                  : WriterStop::Kind::InvalidSequence,
+          at};
+}
+
+std::size_t SequenceLength(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+[[noreturn]] void ThrowWriteFailed(const DataOutputFile& output, int line) {
+  IOException exception;
+  exception << ErrorDescription("Write '" + output.Destination().utf8string() + "' failed");
+  if (output.WriteError() != 0)
+    exception << boost::errinfo_errno(output.WriteError());
+  exception << ErrorCallStack(GetCallStack());
+  ThrowAt(exception, BOOST_CURRENT_FUNCTION, __FILE__, line);
+}
+
+void Put(DataOutputFile& output, const void* bytes, std::size_t size) {
+  if (output.Write(bytes, size) != size)
+    ThrowWriteFailed(output, __LINE__);
+}
+
+// A converter from UTF-8 to `charset` with iconv's `suffix` ("//TRANSLIT").
+Converter OpenWriting(const std::string& charset, const char* suffix = "") {
+  // As for reading: a name with a zero byte or a slash in it is no
+  // charset's, and the empty one is the locale's.
+  const bool named = !charset.empty() && std::strlen(charset.c_str()) == charset.size() &&
+                     charset.find('/') == std::string::npos;
+  const iconv_t converter = named ? ::iconv_open((GlibcName(charset) + std::string(suffix)).c_str(), "UTF-8") : iconv_t(-1);
+  if (converter == iconv_t(-1)) {
+    if (errno == ENOMEM)
+      throw std::bad_alloc();
+    throw UnsupportedCharset(charset, UnsupportedCharset::Direction::To);
+  }
+  return Converter(converter);
+}
+
+// UTF-16 by the library's encoder, a block at a time.
+class Utf16Writer final : public TargetWriter {
+public:
+  Utf16Writer(DataOutputFile& output, ByteOrder order, bool mark)
+      : output_(output), encode_(kernels::ChosenEncoder(order)), out_(UninitializedBytes(2 * kBlock + kernels::kEncoderSlack)) {
+    if (mark)
+      Put(output_, order == ByteOrder::LittleEndian ? "\xFF\xFE" : "\xFE\xFF", 2);
+  }
+
+  WriterStop Write(const unsigned char* text, std::size_t size) override {
+    std::size_t at = 0;
+    while (at < size) {
+      const std::size_t length = std::min(kBlock, size - at);
+      const kernels::Utf16EncodeResult result =
+          encode_(text + at, length, reinterpret_cast<unsigned char*>(out_.get()));
+      Put(output_, out_.get(), result.written);
+      at += result.read;
+      // A sequence the block's end cuts is whole in the next block.
+      if (result.status == KernelStatus::CutAtEnd && at + (length - result.read) < size)
+        continue;
+      if (result.status != KernelStatus::Ok)
+        return StopOf(result.status, at);
+    }
+    return {};
+  }
+
+  bool Refuses() const override { return false; }
+  std::string KernelPath() const override { return kernels::PathName(kernels::Kernel::Utf16Encode); }
+
+private:
+  DataOutputFile& output_;
+  kernels::Utf16Encoder encode_;
+  std::unique_ptr<char[]> out_;
+};
+
+// UTF-32: one unit a character, after the UTF-8 check.
+class Utf32Writer final : public TargetWriter {
+public:
+  Utf32Writer(DataOutputFile& output, ByteOrder order, bool mark)
+      : output_(output), little_(order == ByteOrder::LittleEndian), out_(UninitializedBytes(4 * kBlock)) {
+    if (mark)
+      Put(output_, little_ ? "\xFF\xFE\x00\x00" : "\x00\x00\xFE\xFF", 4);
+  }
+
+  WriterStop Write(const unsigned char* text, std::size_t size) override {
+    const kernels::Utf8CheckResult checked = kernels::ChosenUtf8Check()(text, size);
+    std::size_t at = 0;
+    auto* const out = reinterpret_cast<unsigned char*>(out_.get());
+    while (at < checked.valid) {
+      std::size_t written = 0;
+      while (at < checked.valid && written + 4 <= 4 * kBlock) {
+        std::size_t length;
+        const char32_t c = CodePointAt(text + at, &length);
+        at += length;
+        const unsigned char bytes[4] = {static_cast<unsigned char>(c >> 24), static_cast<unsigned char>(c >> 16),
+                                        static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)};
+        for (int i = 0; i < 4; ++i)
+          out[written + static_cast<std::size_t>(i)] = bytes[little_ ? 3 - i : i];
+        written += 4;
+      }
+      Put(output_, out, written);
+    }
+    return StopOf(checked.status, checked.valid);
+  }
+
+  bool Refuses() const override { return false; }
+
+private:
+  DataOutputFile& output_;
+  bool little_;
+  std::unique_ptr<char[]> out_;
+};
+
+// What the table and iconv writers share: the handling of a character
+// the target has no form for, by the options.
+class RefusingWriter : public TargetWriter {
+protected:
+  RefusingWriter(const std::string& charset, DataOutputFile& output, const ConversionOptions& options,
+                 ConversionResult& result)
+      : charset_(charset), output_(output), mode_(options.unrepresentable), result_(result) {}
+
+  // iconv's transliteration of the character of `length` bytes at `text`,
+  // or nothing when it has none.
+  std::string Transliterated(const unsigned char* text, std::size_t length) {
+    if (!transliterating_)
+      transliterating_ = OpenWriting(charset_, "//TRANSLIT");
+    char* from = const_cast<char*>(reinterpret_cast<const char*>(text));
+    std::size_t left = length;
+    char out[64];
+    char* to = out;
+    std::size_t room = sizeof out;
+    const bool converted = ::iconv(Handle(transliterating_), &from, &left, &to, &room) != static_cast<std::size_t>(-1) &&
+                           left == 0 && ::iconv(Handle(transliterating_), nullptr, nullptr, &to, &room) == 0;
+    ::iconv(Handle(transliterating_), nullptr, nullptr, nullptr, nullptr);
+    return converted ? std::string(out, static_cast<std::size_t>(to - out)) : std::string();
+  }
+
+  const std::string charset_;
+  DataOutputFile& output_;
+  const Unrepresentable mode_;
+  ConversionResult& result_;
+
+private:
+  Converter transliterating_;
+};
+
+// A single-byte charset by its reverse table; a character the table lacks
+// by iconv alone (from its initial state and back: these charsets keep no
+// state in this direction), which writes it as more than a byte or has no
+// form for it.
+class TableWriter final : public RefusingWriter {
+public:
+  TableWriter(const std::string& charset, const ReverseCharsetTable& table, DataOutputFile& output,
+              const ConversionOptions& options, ConversionResult& result)
+      : RefusingWriter(charset, output, options, result), table_(table), converter_(OpenWriting(charset)),
+        out_(UninitializedBytes(kBlock)) {}
+
+  WriterStop Write(const unsigned char* text, std::size_t size) override {
+    const kernels::Utf8CheckResult checked = kernels::ChosenUtf8Check()(text, size);
+    const std::size_t valid = checked.valid;
+    auto* const out = reinterpret_cast<unsigned char*>(out_.get());
+    // Room for the longest form a character alone takes, below.
+    constexpr std::size_t kFull = kBlock - 64;
+    std::size_t written = 0;
+    std::size_t at = 0;
+    const bool ascii = table_.KeepsAscii();
+    while (at < valid) {
+      if (written >= kFull) {
+        Put(output_, out, written);
+        written = 0;
+      }
+      if (ascii) {
+        // ASCII eight bytes at a time, as far as the room goes.
+        while (at + 8 <= valid && written + 8 <= kFull) {
+          std::uint64_t word;
+          std::memcpy(&word, text + at, sizeof word);
+          if ((word & 0x8080808080808080u) != 0)
+            break;
+          std::memcpy(out + written, &word, sizeof word);
+          at += 8;
+          written += 8;
+        }
+        if (at == valid)
+          break;
+        if (text[at] < 0x80) {
+          out[written++] = text[at++];
+          continue;
+        }
+      }
+      std::size_t length;
+      const char32_t c = CodePointAt(text + at, &length);
+      const int byte = table_.ByteOf(c);
+      if (byte >= 0) {
+        out[written++] = static_cast<unsigned char>(byte);
+        at += length;
+        continue;
+      }
+      std::string form;
+      if (!Alone(text + at, length, form)) {
+        if (mode_ == Unrepresentable::Fail) {
+          Put(output_, out, written);
+          return {WriterStop::Kind::NoForm, at};
+        }
+        if (mode_ == Unrepresentable::Drop) {
+          ++result_.charactersDropped;
+        } else {
+          ++result_.charactersReplaced;
+          form = Transliterated(text + at, length);
+          if (form.empty() && table_.ByteOf('?') >= 0)
+            form = std::string(1, static_cast<char>(table_.ByteOf('?')));
+        }
+      }
+      std::memcpy(out + written, form.data(), std::min<std::size_t>(form.size(), 64));
+      written += std::min<std::size_t>(form.size(), 64);
+      at += length;
+    }
+    Put(output_, out, written);
+    return StopOf(checked.status, valid);
+  }
+
+private:
+  // iconv's form of the character alone; false where it has none.
+  bool Alone(const unsigned char* text, std::size_t length, std::string& form) {
+    char* from = const_cast<char*>(reinterpret_cast<const char*>(text));
+    std::size_t left = length;
+    char out[64];
+    char* to = out;
+    std::size_t room = sizeof out;
+    const bool converted = ::iconv(Handle(converter_), &from, &left, &to, &room) != static_cast<std::size_t>(-1) &&
+                           left == 0 && ::iconv(Handle(converter_), nullptr, nullptr, &to, &room) == 0;
+    ::iconv(Handle(converter_), nullptr, nullptr, nullptr, nullptr);
+    if (converted)
+      form.assign(out, static_cast<std::size_t>(to - out));
+    return converted;
+  }
+
+  const ReverseCharsetTable& table_;
+  Converter converter_;
+  std::unique_ptr<char[]> out_;
+};
+
+// Any other charset through iconv, its state kept from piece to piece;
+// replacing, through iconv's transliteration, with "?" where even that
+// has nothing.
+class IconvWriter final : public RefusingWriter {
+public:
+  IconvWriter(const std::string& charset, DataOutputFile& output, const ConversionOptions& options,
+              ConversionResult& result)
+      : RefusingWriter(charset, output, options, result),
+        converter_(OpenWriting(charset, options.unrepresentable == Unrepresentable::Replace ? "//TRANSLIT" : "")),
+        out_(UninitializedBytes(kWritten)) {}
+
+  WriterStop Write(const unsigned char* text, std::size_t size) override {
+    const kernels::Utf8CheckResult checked = kernels::ChosenUtf8Check()(text, size);
+    char* from = const_cast<char*>(reinterpret_cast<const char*>(text));
+    std::size_t left = checked.valid;
+    while (left != 0) {
+      char* to = out_.get();
+      std::size_t room = kWritten;
+      const std::size_t converted = ::iconv(Handle(converter_), &from, &left, &to, &room);
+      const int error = errno;
+      Put(output_, out_.get(), kWritten - room);
+      if (converted != static_cast<std::size_t>(-1)) {
+        if (mode_ == Unrepresentable::Replace)
+          result_.charactersReplaced += converted; // what it transliterated
+        continue;
+      }
+      if (error == E2BIG)
+        continue;
+      const std::size_t at = static_cast<std::size_t>(reinterpret_cast<unsigned char*>(from) - text);
+      if (error != EILSEQ)
+        return {WriterStop::Kind::InvalidSequence, at};
+      if (mode_ == Unrepresentable::Fail)
+        return {WriterStop::Kind::NoForm, at};
+      const std::size_t length = SequenceLength(text[at]);
+      from += length;
+      left -= length;
+      if (mode_ == Unrepresentable::Drop) {
+        ++result_.charactersDropped;
+        continue;
+      }
+      ++result_.charactersReplaced;
+      Question();
+    }
+    return StopOf(checked.status, checked.valid);
+  }
+
+  void End() override {
+    char* to = out_.get();
+    std::size_t room = kWritten;
+    ::iconv(Handle(converter_), nullptr, nullptr, &to, &room);
+    Put(output_, out_.get(), kWritten - room);
+  }
+
+private:
+  // "?" in the target, in its state; nothing where it has none.
+  void Question() {
+    char question[] = "?";
+    char* from = question;
+    std::size_t left = 1;
+    char* to = out_.get();
+    std::size_t room = kWritten;
+    ::iconv(Handle(converter_), &from, &left, &to, &room);
+    Put(output_, out_.get(), kWritten - room);
+  }
+
+  Converter converter_;
+  std::unique_ptr<char[]> out_;
+};
+
+} // namespace
+
+std::unique_ptr<TargetWriter> MakeTargetWriter(const std::string& charset, DataOutputFile& output,
+                                               const ConversionOptions& options, ConversionResult& result) {
+  const bool open = IsOneOf(charset, {"UTF-16", "UTF16", "UTF-32", "UTF32"});
+  const ByteOrder order = IsOneOf(charset, {"UTF-16LE", "UTF16LE", "UTF-32LE", "UTF32LE"}) ||
+                                  (open && options.unicodeMark)
+                              ? ByteOrder::LittleEndian
+                              : ByteOrder::BigEndian;
+  const bool mark = open && options.unicodeMark;
+  if (IsOneOf(charset, {"UTF-16", "UTF16", "UTF-16LE", "UTF16LE", "UTF-16BE", "UTF16BE"}))
+    return std::make_unique<Utf16Writer>(output, order, mark);
+  if (IsOneOf(charset, {"UTF-32", "UTF32", "UTF-32LE", "UTF32LE", "UTF-32BE", "UTF32BE"}))
+    return std::make_unique<Utf32Writer>(output, order, mark);
+  if (const ReverseCharsetTable* table = ReverseCharsetTable::For(charset))
+    return std::make_unique<TableWriter>(charset, *table, output, options, result);
+  return std::make_unique<IconvWriter>(charset, output, options, result);
+}
+
+} // namespace Tarsel::Core::detail
