@@ -48,6 +48,10 @@ std::optional<std::string> IconvFromUtf8(const std::string& charset, const std::
   return outcome ? outcome->text : std::nullopt;
 }
 
+std::optional<IconvOutcome> IconvFromUtf8WholeInput(const std::string& charset, const std::string& text) {
+  return Convert(charset.c_str(), "UTF-8", text);
+}
+
 void CodePointEncoder::Close::operator()(void* converter) const { ::iconv_close(static_cast<iconv_t>(converter)); }
 
 CodePointEncoder::CodePointEncoder(const std::string& charset) {

@@ -23,6 +23,10 @@ std::optional<std::string> IconvToUtf8(const std::string& charset, const std::st
 // UTF-8 `text` in `charset`; nothing when iconv cannot write it there.
 std::optional<std::string> IconvFromUtf8(const std::string& charset, const std::string& text);
 
+// The same the other way: UTF-8 `text` in `charset` (its bytes in `text`),
+// or where iconv stopped.
+std::optional<IconvOutcome> IconvFromUtf8WholeInput(const std::string& charset, const std::string& text);
+
 // Code points one at a time in `charset`, each as iconv writes it: the
 // sequences a text in that charset is made of. Keeps its converter open.
 class CodePointEncoder {
