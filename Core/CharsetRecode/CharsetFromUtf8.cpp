@@ -4,6 +4,10 @@
 #include <iconv.h>
 #include <strings.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -95,8 +99,22 @@ detail::Converter OpenReading(const std::string& charset) {
   return detail::Converter(converter);
 }
 
+// Counted in every step of a conversion that may have to name a line:
+// sixteen bytes at a time where the machine has SSE2, which every x86-64 has.
 std::uint64_t LineFeeds(const unsigned char* text, std::size_t size) {
-  return static_cast<std::uint64_t>(std::count(text, text + size, '\n'));
+  std::uint64_t count = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  for (; at + 16 <= size; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    // Line feeds are few: one step for each.
+    for (auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed))); feeds != 0;
+         feeds &= feeds - 1)
+      ++count;
+  }
+#endif
+  return count + static_cast<std::uint64_t>(std::count(text + at, text + size, '\n'));
 }
 
 // The text handed to the writer, its mark left out (a U+FEFF that begins

@@ -78,6 +78,8 @@ struct ReverseCharsetTableMaker {
         table->pages_[number] = pages[number];
       }
       pages[number][entry.character & 0xFF] = static_cast<std::uint16_t>(0x100 | entry.byte);
+      if (entry.character < ReverseCharsetTable::kLow)
+        table->low_[entry.character] = static_cast<std::uint16_t>(0x100 | entry.byte);
     }
     table->keepsAscii_ = true;
     for (char32_t c = 0; c < 0x80; ++c)

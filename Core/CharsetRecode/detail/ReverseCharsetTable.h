@@ -27,12 +27,22 @@ public:
     return entry == 0 ? -1 : entry & 0xFF;
   }
 
+  // The entry of a character of the Basic Multilingual Plane: 0x100 with
+  // its byte, or 0 where the table lacks it.
+  std::uint16_t Entry(std::uint16_t character) const {
+    return character < kLow ? low_[character] : pages_[character >> 8][character & 0xFF];
+  }
+
   // Every ASCII character is written as its own byte.
   bool KeepsAscii() const { return keepsAscii_; }
 
 private:
   ReverseCharsetTable() = default;
 
+  // The characters of one or two bytes of UTF-8 (the alphabets of the
+  // single-byte pages), in one lookup.
+  static constexpr unsigned kLow = 0x800;
+  std::uint16_t low_[kLow] = {};
   // Each entry 0x100 with the byte, or 0: none. The pages without an entry
   // share one empty page.
   const std::uint16_t* pages_[256] = {};

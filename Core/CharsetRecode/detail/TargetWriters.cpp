@@ -215,8 +215,8 @@ private:
   Converter transliterating_;
 };
 
-// A single-byte charset by its reverse table; a character the table lacks
-// by iconv alone (from its initial state and back: these charsets keep no
+// A single-byte charset by its reverse table, through the UTF-16 encoder;
+// a character the table lacks by iconv alone (from its initial state and back: these charsets keep no
 // state in this direction), which writes it as more than a byte or has no
 // form for it.
 class TableWriter final : public RefusingWriter {
@@ -224,39 +224,71 @@ public:
   TableWriter(const std::string& charset, const ReverseCharsetTable& table, DataOutputFile& output,
               const ConversionOptions& options, ConversionResult& result)
       : RefusingWriter(charset, output, options, result), table_(table), converter_(OpenWriting(charset)),
-        out_(UninitializedBytes(kBlock)) {}
+        encode_(kernels::ChosenEncoder(ByteOrder::LittleEndian)),
+        units_(UninitializedBytes(2 * kPart + kernels::kEncoderSlack)), out_(UninitializedBytes(kBlock)) {}
 
   WriterStop Write(const unsigned char* text, std::size_t size) override {
-    const kernels::Utf8CheckResult checked = kernels::ChosenUtf8Check()(text, size);
-    const std::size_t valid = checked.valid;
+    auto* const units = reinterpret_cast<unsigned char*>(units_.get());
+    auto* const out = reinterpret_cast<unsigned char*>(out_.get());
+    std::size_t written = 0;
+    std::size_t at = 0;
+    // A part at a time, cut where a character begins: its UTF-16 by the
+    // encoder, which stops where the UTF-8 does, then each unit's byte by
+    // the table; a part with a unit the table lacks (a surrogate among
+    // them) again character by character.
+    while (at < size) {
+      std::size_t end = std::min(size, at + kPart);
+      for (int back = 0; back < 3 && end < size && (text[end] & 0xC0) == 0x80; ++back)
+        --end;
+      const kernels::Utf16EncodeResult encoded = encode_(text + at, end - at, units);
+      const std::size_t count = encoded.written / 2;
+      if (written + count > kBlock) {
+        Put(output_, out, written);
+        written = 0;
+      }
+      unsigned missing = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t entry = table_.Entry(static_cast<std::uint16_t>(units[2 * i] | units[2 * i + 1] << 8));
+        out[written + i] = static_cast<unsigned char>(entry);
+        missing |= entry == 0;
+      }
+      const std::size_t taken = at + encoded.read;
+      if (missing == 0) {
+        written += count;
+      } else {
+        Put(output_, out, written);
+        written = 0;
+        const WriterStop stop = ByCharacter(text, at, taken);
+        if (stop.kind != WriterStop::Kind::None)
+          return stop;
+      }
+      at = taken;
+      // A sequence that the part's end cuts goes on in the next part.
+      if (encoded.status == KernelStatus::CutAtEnd && end < size)
+        continue;
+      if (encoded.status != KernelStatus::Ok) {
+        Put(output_, out, written);
+        return StopOf(encoded.status, at);
+      }
+    }
+    Put(output_, out, written);
+    return {};
+  }
+
+  std::string KernelPath() const override { return kernels::PathName(kernels::Kernel::Utf16Encode); }
+
+private:
+  // Converts the characters of `text` from `at` to `end` one by one, and
+  // writes them.
+  WriterStop ByCharacter(const unsigned char* text, std::size_t at, std::size_t end) {
     auto* const out = reinterpret_cast<unsigned char*>(out_.get());
     // Room for the longest form a character alone takes, below.
     constexpr std::size_t kFull = kBlock - 64;
     std::size_t written = 0;
-    std::size_t at = 0;
-    const bool ascii = table_.KeepsAscii();
-    while (at < valid) {
+    while (at < end) {
       if (written >= kFull) {
         Put(output_, out, written);
         written = 0;
-      }
-      if (ascii) {
-        // ASCII eight bytes at a time, as far as the room goes.
-        while (at + 8 <= valid && written + 8 <= kFull) {
-          std::uint64_t word;
-          std::memcpy(&word, text + at, sizeof word);
-          if ((word & 0x8080808080808080u) != 0)
-            break;
-          std::memcpy(out + written, &word, sizeof word);
-          at += 8;
-          written += 8;
-        }
-        if (at == valid)
-          break;
-        if (text[at] < 0x80) {
-          out[written++] = text[at++];
-          continue;
-        }
       }
       std::size_t length;
       const char32_t c = CodePointAt(text + at, &length);
@@ -286,10 +318,9 @@ public:
       at += length;
     }
     Put(output_, out, written);
-    return StopOf(checked.status, valid);
+    return {};
   }
 
-private:
   // iconv's form of the character alone; false where it has none.
   bool Alone(const unsigned char* text, std::size_t length, std::string& form) {
     char* from = const_cast<char*>(reinterpret_cast<const char*>(text));
@@ -305,8 +336,13 @@ private:
     return converted;
   }
 
+  // The UTF-8 encoded to UTF-16 at a time.
+  static constexpr std::size_t kPart = 16 * 1024;
+
   const ReverseCharsetTable& table_;
   Converter converter_;
+  kernels::Utf16Encoder encode_;
+  std::unique_ptr<char[]> units_;
   std::unique_ptr<char[]> out_;
 };
 

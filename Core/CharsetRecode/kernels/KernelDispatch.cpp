@@ -26,8 +26,8 @@ std::initializer_list<VectorUnit> Preference(Kernel kernel) {
                                                                     VectorUnit::Ssse3, VectorUnit::Neon,
                                                                     VectorUnit::None};
   // The encoder checks its input with the UTF-8 check of its unit first.
-  static constexpr std::initializer_list<VectorUnit> kUtf16Encode = {VectorUnit::Avx2, VectorUnit::Ssse3,
-                                                                      VectorUnit::None};
+  static constexpr std::initializer_list<VectorUnit> kUtf16Encode = {VectorUnit::Avx512, VectorUnit::Avx2,
+                                                                      VectorUnit::Ssse3, VectorUnit::None};
   return kernel == Kernel::Utf16Decode ? kUtf16Decode : kernel == Kernel::Utf8Check ? kUtf8Check : kUtf16Encode;
 }
 

@@ -14,6 +14,7 @@ Utf16Encoder EncoderFor(VectorUnit unit, ByteOrder order) {
 #if defined(CHARSETRECODE_X86_KERNELS)
   case VectorUnit::Ssse3: return Ssse3Utf16Encoder(order);
   case VectorUnit::Avx2: return Avx2Utf16Encoder(order);
+  case VectorUnit::Avx512: return Avx512Utf16Encoder(order);
 #endif
   default: return ScalarUtf16Encoder(order);
   }

@@ -1,6 +1,7 @@
 // The AVX2 encoder: the AVX2 UTF-8 check finds how much is well-formed,
 // then thirty-two bytes at a time are widened to units while they are
-// ASCII, and the characters between them are encoded one by one.
+// ASCII, and what lies between such runs is encoded by blocks
+// (Utf16EncodeX86Blocks.h).
 
 #include "Utf16EncodePaths.h"
 
@@ -8,7 +9,10 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "Utf16EncodeUnits.h"
+#include "Utf16EncodeX86Blocks.h"
 #include "Utf8CheckPaths.h"
 
 namespace Tarsel::Core::kernels {
@@ -28,25 +32,23 @@ __attribute__((target("avx2"))) Utf16EncodeResult EncodeAvx2(const unsigned char
   const std::size_t valid = checked.valid;
   unsigned char* const start = out;
   std::size_t at = 0;
-  while (at + 32 <= valid) {
-    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(utf8 + at));
-    const auto nonAscii = static_cast<unsigned>(_mm256_movemask_epi8(block));
-    // Every byte widened; what follows the first non-ASCII one is written
-    // over by the characters after it.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Widened<Order>(_mm256_castsi256_si128(block)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), Widened<Order>(_mm256_extracti128_si256(block, 1)));
-    if (nonAscii == 0) {
+  for (;;) {
+    // ASCII thirty-two bytes at a time, the rest by blocks.
+    while (at + 32 <= valid) {
+      const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(utf8 + at));
+      if (_mm256_movemask_epi8(block) != 0)
+        break;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Widened<Order>(_mm256_castsi256_si128(block)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), Widened<Order>(_mm256_extracti128_si256(block, 1)));
       at += 32;
       out += 64;
-      continue;
     }
-    const auto ascii = static_cast<std::size_t>(__builtin_ctz(nonAscii));
-    at += ascii;
-    out += 2 * ascii;
-    const std::size_t end = at + 32;
-    while (at < end && at < valid && utf8[at] >= 0x80)
-      out = utf16_encode::EncodeWellFormed<Order>(utf8, at, out);
+    if (at + 32 > valid)
+      break;
+    // A few windows of blocks before ASCII is looked for again.
+    out = x86_encode::EncodeBlocks<Order>(utf8, at, std::min(valid, at + 256), out);
   }
+  out = x86_encode::EncodeBlocks<Order>(utf8, at, valid, out);
   while (at < valid)
     out = utf16_encode::EncodeWellFormed<Order>(utf8, at, out);
   return {checked.status, valid, static_cast<std::size_t>(out - start)};
