@@ -105,6 +105,14 @@ std::string TextOfEveryCharacter(const std::string& charset) {
   return text;
 }
 
+// `count` Cyrillic letters, а to я in turn.
+std::string Cyrillic(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i)
+    AppendUtf8(text, U'\u0430' + static_cast<char32_t>(i % 32));
+  return text;
+}
+
 } // namespace
 
 // Each kind of target, and each path: the library's UTF-16 encoder, UTF-32,
@@ -186,6 +194,10 @@ TEST(ConvertBetween, NamesTheCharacterTheTargetHasNoFormFor) {
       {"UTF-16LE", IconvFromUtf8("UTF-16LE", notes).value(), "WINDOWS-1252",
        "'\xc5\x91' (U+0151) at line 3, byte 78 has no form in WINDOWS-1252", 0x151, 3, 78,
        "Dear Sirs,\nthe r\xe9sum\xe9 is here\nof Mr Erd"},
+      // Among letters the table writes sixteen and more at a time.
+      {"UTF-8", Cyrillic(70) + "\xd1\x90", "WINDOWS-1251",
+       "'\xd1\x90' (U+0450) at line 1, byte 140 has no form in WINDOWS-1251", 0x450, 1, 140,
+       IconvFromUtf8("WINDOWS-1251", Cyrillic(70)).value()},
       // A mark first is no character of the text; the line is the first.
       {"UTF-8", "\xEF\xBB\xBF" "ab \xe2\x82\xac", "ISO-8859-1",
        "'\xe2\x82\xac' (U+20AC) at line 1, byte 6 has no form in ISO-8859-1", 0x20AC, 1, 6, "ab "},

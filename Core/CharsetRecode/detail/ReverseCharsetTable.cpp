@@ -81,6 +81,16 @@ struct ReverseCharsetTableMaker {
       if (entry.character < ReverseCharsetTable::kLow)
         table->low_[entry.character] = static_cast<std::uint16_t>(0x100 | entry.byte);
     }
+    unsigned most = 0;
+    for (unsigned base = 0x80; base < ReverseCharsetTable::kLow; base += 128) {
+      unsigned entries = 0;
+      for (unsigned c = base; c < base + 128; ++c)
+        entries += table->low_[c] != 0;
+      if (entries > most) {
+        most = entries;
+        table->windowBase_ = base;
+      }
+    }
     table->keepsAscii_ = true;
     for (char32_t c = 0; c < 0x80; ++c)
       if (table->ByteOf(c) != static_cast<int>(c))

@@ -33,6 +33,12 @@ public:
     return character < kLow ? low_[character] : pages_[character >> 8][character & 0xFF];
   }
 
+  // The 128 characters from WindowBase (a multiple of 128 below 0x800)
+  // that the table has most entries among, as Entry gives them: a vector
+  // looks them up at once.
+  unsigned WindowBase() const { return windowBase_; }
+  const std::uint16_t* Window() const { return low_ + windowBase_; }
+
   // Every ASCII character is written as its own byte.
   bool KeepsAscii() const { return keepsAscii_; }
 
@@ -42,7 +48,8 @@ private:
   // The characters of one or two bytes of UTF-8 (the alphabets of the
   // single-byte pages), in one lookup.
   static constexpr unsigned kLow = 0x800;
-  std::uint16_t low_[kLow] = {};
+  alignas(64) std::uint16_t low_[kLow] = {};
+  unsigned windowBase_ = 0x80;
   // Each entry 0x100 with the byte, or 0: none. The pages without an entry
   // share one empty page.
   const std::uint16_t* pages_[256] = {};

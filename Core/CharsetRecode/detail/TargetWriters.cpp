@@ -5,6 +5,10 @@
 #include <iconv.h>
 #include <strings.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -225,6 +229,7 @@ public:
               const ConversionOptions& options, ConversionResult& result)
       : RefusingWriter(charset, output, options, result), table_(table), converter_(OpenWriting(charset)),
         encode_(kernels::ChosenEncoder(ByteOrder::LittleEndian)),
+        windowed_(table.KeepsAscii() && kernels::PathOf(kernels::Kernel::Utf16Encode) == kernels::VectorUnit::Avx512),
         units_(UninitializedBytes(2 * kPart + kernels::kEncoderSlack)), out_(UninitializedBytes(kBlock)) {}
 
   WriterStop Write(const unsigned char* text, std::size_t size) override {
@@ -246,12 +251,7 @@ public:
         Put(output_, out, written);
         written = 0;
       }
-      unsigned missing = 0;
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t entry = table_.Entry(static_cast<std::uint16_t>(units[2 * i] | units[2 * i + 1] << 8));
-        out[written + i] = static_cast<unsigned char>(entry);
-        missing |= entry == 0;
-      }
+      const bool missing = !MapUnits(units, count, out + written);
       const std::size_t taken = at + encoded.read;
       if (missing == 0) {
         written += count;
@@ -278,6 +278,58 @@ public:
   std::string KernelPath() const override { return kernels::PathName(kernels::Kernel::Utf16Encode); }
 
 private:
+  // The byte of each of `count` units (little-endian) at `out`; false where
+  // the table lacks one.
+  bool MapUnits(const unsigned char* units, std::size_t count, unsigned char* out) const {
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    if (windowed_) {
+      for (; i + 32 <= count; i += 32)
+        if (!MapWindowed(units + 2 * i, out + i))
+          for (std::size_t k = i; k < i + 32; ++k) {
+            const std::uint16_t entry = Entry(units, k);
+            if (entry == 0)
+              return false;
+            out[k] = static_cast<unsigned char>(entry);
+          }
+    }
+#endif
+    unsigned missing = 0;
+    for (; i < count; ++i) {
+      const std::uint16_t entry = Entry(units, i);
+      out[i] = static_cast<unsigned char>(entry);
+      missing |= entry == 0;
+    }
+    return missing == 0;
+  }
+
+  std::uint16_t Entry(const unsigned char* units, std::size_t i) const {
+    return table_.Entry(static_cast<std::uint16_t>(units[2 * i] | units[2 * i + 1] << 8));
+  }
+
+#if defined(__x86_64__)
+  // Thirty-two units, each ASCII or in the table's window, by two 64-entry
+  // lookups of the window; false, and nothing sure written, where one is
+  // neither or the window lacks it.
+  __attribute__((target("avx512f,avx512bw"))) bool MapWindowed(const unsigned char* units, unsigned char* out) const {
+    const __m512i words = _mm512_loadu_si512(units);
+    const std::uint16_t* window = table_.Window();
+    const __m512i index = _mm512_sub_epi16(words, _mm512_set1_epi16(static_cast<short>(table_.WindowBase())));
+    const __mmask32 ascii = _mm512_cmplt_epu16_mask(words, _mm512_set1_epi16(0x80));
+    const __mmask32 inWindow = _mm512_cmplt_epu16_mask(index, _mm512_set1_epi16(128));
+    const __m512i low = _mm512_permutex2var_epi16(_mm512_load_si512(window), index, _mm512_load_si512(window + 32));
+    const __m512i high = _mm512_permutex2var_epi16(_mm512_load_si512(window + 64), index, _mm512_load_si512(window + 96));
+    const __mmask32 upper = _mm512_test_epi16_mask(index, _mm512_set1_epi16(64));
+    const __m512i entries = _mm512_mask_blend_epi16(upper, low, high);
+    const __mmask32 found = _mm512_mask_test_epi16_mask(inWindow, entries, entries);
+    // Narrowed over zeros: GCC 12's form without them reads an undefined vector (its bug 105593).
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm512_mask_cvtepi16_epi8(_mm256_setzero_si256(), 0xFFFFFFFFu,
+                                                  _mm512_mask_blend_epi16(ascii, entries, words)));
+    return (ascii | found) == 0xFFFFFFFFu;
+  }
+#endif
+
   // Converts the characters of `text` from `at` to `end` one by one, and
   // writes them.
   WriterStop ByCharacter(const unsigned char* text, std::size_t at, std::size_t end) {
@@ -342,6 +394,8 @@ private:
   const ReverseCharsetTable& table_;
   Converter converter_;
   kernels::Utf16Encoder encode_;
+  // The window's lookups run where the encoder's AVX-512 path does.
+  bool windowed_;
   std::unique_ptr<char[]> units_;
   std::unique_ptr<char[]> out_;
 };
