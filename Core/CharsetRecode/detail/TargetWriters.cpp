@@ -113,22 +113,26 @@ Converter OpenWriting(const std::string& charset, const char* suffix = "") {
   return Converter(converter);
 }
 
-// UTF-16 by the library's encoder, a block at a time.
+// UTF-16 by the library's encoder, a block at a time, straight into the
+// output's buffer.
 class Utf16Writer final : public TargetWriter {
 public:
   Utf16Writer(DataOutputFile& output, ByteOrder order, bool mark)
-      : output_(output), encode_(kernels::ChosenEncoder(order)), out_(UninitializedBytes(2 * kBlock + kernels::kEncoderSlack)) {
+      : output_(output), encode_(kernels::ChosenEncoder(order)) {
     if (mark)
       Put(output_, order == ByteOrder::LittleEndian ? "\xFF\xFE" : "\xFE\xFF", 2);
   }
 
   WriterStop Write(const unsigned char* text, std::size_t size) override {
+    // What a window of the output holds the UTF-16 of.
+    constexpr std::size_t kInWindow = (DataOutputFile::kMaxWindow - kernels::kEncoderSlack) / 2;
     std::size_t at = 0;
     while (at < size) {
-      const std::size_t length = std::min(kBlock, size - at);
-      const kernels::Utf16EncodeResult result =
-          encode_(text + at, length, reinterpret_cast<unsigned char*>(out_.get()));
-      Put(output_, out_.get(), result.written);
+      const std::size_t length = std::min(kInWindow, size - at);
+      const DataOutputFile::WindowBytes window = output_.Window(2 * length + kernels::kEncoderSlack);
+      const kernels::Utf16EncodeResult result = encode_(text + at, length, window.data);
+      if (output_.Commit(result.written) != result.written)
+        ThrowWriteFailed(output_, __LINE__);
       at += result.read;
       // A sequence the block's end cuts is whole in the next block.
       if (result.status == KernelStatus::CutAtEnd && at + (length - result.read) < size)
@@ -145,7 +149,6 @@ public:
 private:
   DataOutputFile& output_;
   kernels::Utf16Encoder encode_;
-  std::unique_ptr<char[]> out_;
 };
 
 // UTF-32: one unit a character, after the UTF-8 check.
