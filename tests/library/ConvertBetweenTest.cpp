@@ -253,7 +253,15 @@ TEST(ConvertBetween, ReplacesOrDropsWhatTheTargetLacksAndCountsIt) {
     ConversionOptions replace;
     replace.unrepresentable = Unrepresentable::Replace;
     const Converted replaced = Convert(text, "UTF-8", to, replace);
-    EXPECT_EQ(Hex(replaced.output), Hex(IconvFromUtf8(std::string(to) + "//TRANSLIT", text).value())) << to;
+    // The same text as iconv's transliteration writes; for a stateful
+    // target iconv designates its set again before each replacement, where
+    // the conversion writes on in the state it is in.
+    const std::string iconv = IconvFromUtf8(std::string(to) + "//TRANSLIT", text).value();
+    EXPECT_EQ(testing_support::IconvToUtf8(to, replaced.output).value(), testing_support::IconvToUtf8(to, iconv).value())
+        << to;
+    if (std::string(to) != "ISO-2022-KR") {
+      EXPECT_EQ(Hex(replaced.output), Hex(iconv)) << to;
+    }
     EXPECT_EQ(replaced.result.charactersReplaced, lacking) << to;
     EXPECT_EQ(replaced.result.charactersDropped, 0u) << to;
   }

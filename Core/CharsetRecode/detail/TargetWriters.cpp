@@ -404,14 +404,12 @@ private:
 };
 
 // Any other charset through iconv, its state kept from piece to piece;
-// replacing, through iconv's transliteration, with "?" where even that
-// has nothing.
+// replacing by iconv's transliteration, or "?" where even that has nothing.
 class IconvWriter final : public RefusingWriter {
 public:
   IconvWriter(const std::string& charset, DataOutputFile& output, const ConversionOptions& options,
               ConversionResult& result)
-      : RefusingWriter(charset, output, options, result),
-        converter_(OpenWriting(charset, options.unrepresentable == Unrepresentable::Replace ? "//TRANSLIT" : "")),
+      : RefusingWriter(charset, output, options, result), converter_(OpenWriting(charset)),
         out_(UninitializedBytes(kWritten)) {}
 
   WriterStop Write(const unsigned char* text, std::size_t size) override {
@@ -424,12 +422,7 @@ public:
       const std::size_t converted = ::iconv(Handle(converter_), &from, &left, &to, &room);
       const int error = errno;
       Put(output_, out_.get(), kWritten - room);
-      if (converted != static_cast<std::size_t>(-1)) {
-        if (mode_ == Unrepresentable::Replace)
-          result_.charactersReplaced += converted; // what it transliterated
-        continue;
-      }
-      if (error == E2BIG)
+      if (converted != static_cast<std::size_t>(-1) || error == E2BIG)
         continue;
       const std::size_t at = static_cast<std::size_t>(reinterpret_cast<unsigned char*>(from) - text);
       if (error != EILSEQ)
@@ -444,7 +437,7 @@ public:
         continue;
       }
       ++result_.charactersReplaced;
-      Question();
+      Replace(text + at, length);
     }
     return StopOf(checked.status, checked.valid);
   }
@@ -457,17 +450,41 @@ public:
   }
 
 private:
-  // "?" in the target, in its state; nothing where it has none.
-  void Question() {
-    char question[] = "?";
-    char* from = question;
-    std::size_t left = 1;
+  // The transliteration of the character of `length` bytes at `text`, or
+  // "?" where it has none, written in the target's state: the
+  // transliteration, made from the initial state, is read back to UTF-8 and
+  // written as the rest of the text is.
+  void Replace(const unsigned char* text, std::size_t length) {
+    std::string replacement = "?";
+    const std::string transliterated = Transliterated(text, length);
+    if (!transliterated.empty()) {
+      if (!reading_)
+        reading_ = OpenReadingBack(charset_);
+      char* from = const_cast<char*>(transliterated.data());
+      std::size_t left = transliterated.size();
+      char utf8[256];
+      char* to = utf8;
+      std::size_t room = sizeof utf8;
+      if (::iconv(Handle(reading_), &from, &left, &to, &room) != static_cast<std::size_t>(-1) && left == 0)
+        replacement.assign(utf8, static_cast<std::size_t>(to - utf8));
+      ::iconv(Handle(reading_), nullptr, nullptr, nullptr, nullptr);
+    }
+    char* from = replacement.data();
+    std::size_t left = replacement.size();
     char* to = out_.get();
     std::size_t room = kWritten;
     ::iconv(Handle(converter_), &from, &left, &to, &room);
     Put(output_, out_.get(), kWritten - room);
   }
 
+  static Converter OpenReadingBack(const std::string& charset) {
+    const iconv_t converter = ::iconv_open("UTF-8", GlibcName(charset));
+    if (converter == iconv_t(-1))
+      throw UnsupportedCharset(charset);
+    return Converter(converter);
+  }
+
+  Converter reading_;
   Converter converter_;
   std::unique_ptr<char[]> out_;
 };

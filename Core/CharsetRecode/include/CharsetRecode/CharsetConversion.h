@@ -10,8 +10,8 @@ namespace Tarsel::Core {
 
 // What a conversion to a charset does with a character the charset has no
 // form for: fails at it (UnrepresentableCharacter), writes what iconv's
-// transliteration gives for it (a letter without its accent, "?" where
-// there is nothing better), or leaves it out.
+// transliteration gives for it in the process's locale (a letter without
+// its accent, "?" where there is nothing better), or leaves it out.
 enum class Unrepresentable { Fail, Replace, Drop };
 
 // How CharsetEncoding::ConvertToUtf8 writes its UTF-8, and
