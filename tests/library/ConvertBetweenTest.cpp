@@ -224,6 +224,16 @@ TEST(ConvertBetween, NamesTheCharacterTheTargetHasNoFormFor) {
   ASSERT_TRUE(far.unrepresentable);
   EXPECT_EQ(far.unrepresentable->line(), 100001u);
   EXPECT_EQ(far.unrepresentable->byte_offset(), 200002u);
+  // And in a stateful input's state that began chunks before: a run of
+  // JIS X 0208 letters (Cyrillic, which the target has) designated once.
+  std::string jis = "\x1b$B";
+  for (int i = 0; i < 40000; ++i)
+    jis += "'(";
+  const Converted stateful = Convert(jis + "$\"\x1b(B\n", "ISO-2022-JP", "WINDOWS-1251");
+  ASSERT_TRUE(stateful.unrepresentable);
+  EXPECT_EQ(stateful.unrepresentable->code_point(), 0x3042u);
+  EXPECT_EQ(stateful.unrepresentable->byte_offset(), 80003u);
+  EXPECT_EQ(stateful.output, std::string(40000, '\xc6'));
 }
 
 // Replaced as iconv's transliteration replaces it (in the locale the
