@@ -10,7 +10,12 @@ scratch=$(mktemp -d)
 # The build's own manifests, of an install of its user's, come back as they were.
 mkdir "$scratch/manifests"
 find "$build" -maxdepth 1 -name 'install_manifest*.txt' -exec mv -t "$scratch/manifests" {} +
-trap 'rm -f "$build"/install_manifest*.txt; mv -t "$build" "$scratch"/manifests/* 2>/dev/null; rm -rf "$scratch"' EXIT
+restore() {
+  rm -f "$build"/install_manifest*.txt
+  find "$scratch/manifests" -type f -exec mv -t "$build" {} +
+  rm -rf "$scratch"
+}
+trap restore EXIT
 prefix="$scratch/prefix"
 # Something of another's, in a folder the install shares.
 mkdir -p "$prefix/bin"
