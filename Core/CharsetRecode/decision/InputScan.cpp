@@ -9,7 +9,9 @@
 
 #include <Tarsel/Core/DataInputFile.h>
 
+#include "../kernels/AsciiScan.h"
 #include "../kernels/Utf8Check.h"
+#include "../kernels/Utf8Sequence.h"
 #include "DecisionWeights.h"
 
 namespace Tarsel::Core::decision {
@@ -24,18 +26,7 @@ constexpr std::size_t kOtherText = 16 * 1024;
 // part in any case.
 constexpr std::uint64_t kLargestSample = 1024 * 1024;
 
-bool AllAscii(const unsigned char* bytes, std::size_t size) {
-  std::uint64_t any = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    any |= word;
-  }
-  for (; i < size; ++i)
-    any |= bytes[i];
-  return (any & 0x8080808080808080ull) == 0;
-}
+bool AllAscii(const unsigned char* bytes, std::size_t size) { return kernels::AsciiPrefix(bytes, size) == size; }
 
 // Sorts each line that holds a byte from 0x80 as UTF-8 or not, in place
 // where the line lies whole in a block, else from a copy of its pieces; a
@@ -87,19 +78,8 @@ private:
   // Whether the first sequence from 0x80 in `bytes` may be UTF-8: a line
   // of a legacy charset almost always fails there, before the whole check.
   static bool FirstSequenceMayBeUtf8(const unsigned char* bytes, std::size_t size) {
-    std::size_t at = 0;
-    while (at < size && bytes[at] < 0x80)
-      ++at;
-    if (at == size)
-      return true;
-    const unsigned char lead = bytes[at];
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0)
-      return false;
-    for (std::size_t k = 1; k < length && at + k < size; ++k)
-      if ((bytes[at + k] & 0xC0) != 0x80)
-        return false;
-    return true;
+    const std::size_t at = kernels::AsciiPrefix(bytes, size);
+    return at == size || kernels::ReadUtf8Sequence(bytes + at, size - at).status != kernels::KernelStatus::InvalidSequence;
   }
 
   void Judge(const unsigned char* bytes, std::size_t size) {
