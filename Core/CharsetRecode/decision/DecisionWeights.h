@@ -57,6 +57,10 @@ constexpr std::uint32_t kRunLeadBits = 32;
 // the answer's own runs lead that page's by as much, and the other page's
 // runs hold at least this share of the sample's scored characters, in percent.
 constexpr std::uint32_t kSecondPageShare = 20;
+// Lines of UTF-8 in a file of another charset are a part of their own only
+// with at least this many bytes from 0x80: a word that happens to be valid
+// UTF-8 ("дії" in WINDOWS-1251) is not.
+constexpr std::uint32_t kLeastUtf8PartBytes = 8;
 // The readings weighed against the answer run by run: the likeliest few.
 constexpr std::uint32_t kSecondPageRivals = 8;
 
