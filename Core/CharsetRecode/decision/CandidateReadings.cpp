@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "../detail/UnmarkedUnicode.h"
 #include "CharsetReading.h"
@@ -235,10 +236,11 @@ std::size_t AfterFirstBreak(const std::string& window) {
   return 0;
 }
 
-// Why `reading` cannot be text, or nothing.
+// Why `text` cannot be text, or nothing.
 std::string ControlIn(const std::u32string& text) {
   for (const char32_t c : text)
-    if (!IsTextCharacter(c))
+    // Printable ASCII first, the commonest in any reading.
+    if ((c < 0x20 || c >= 0x7F) && !IsTextCharacter(c))
       return "reads a control character, U+" + Hex(c, 4);
   return {};
 }
@@ -333,9 +335,19 @@ const std::vector<char32_t>& CharactersOfAnyModel() {
 // read as CJK text: what nothing else may read, or a legacy CJK page may.
 std::vector<CandidateReading> UnicodeWithoutZeroBytes(const InputScan& scan) {
   std::vector<CandidateReading> readings;
-  const std::string head = scan.head.substr(0, weights::kScoredBytes);
-  if (head.empty() || head.find('\0') != std::string::npos)
+  const std::size_t size = std::min<std::size_t>(scan.head.size(), weights::kScoredBytes);
+  // Half its units or more are no pair of printable ASCII bytes, so a
+  // quarter of its bytes or more are not printable ASCII: what text of an
+  // alphabet in a legacy page never is, told without reading any unit.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(scan.head.data());
+  if (size == 0 || std::memchr(bytes, 0, size) != nullptr)
     return readings;
+  std::uint32_t unprintable = 0; // in one compare a byte, which vectorises
+  for (std::size_t i = 0; i < size; ++i)
+    unprintable += static_cast<std::uint8_t>(bytes[i] - 0x20) > 0x5E;
+  if (unprintable * 4 < size)
+    return readings;
+  const std::string head = scan.head.substr(0, size);
   const detail::UnicodeVerdict wide = detail::UnmarkedUnicode(head, true, false);
   if (!wide.charset.empty())
     readings.push_back(ReadUnicode(wide.charset, head, false));
@@ -362,15 +374,16 @@ bool SupersetReadsIt(const CandidateReading& candidate, const std::vector<Candid
 
 std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::string& whole, bool wholeCut,
                                              const CharsetRow* declared) {
-  const std::string scored = whole.substr(0, weights::kScoredBytes);
-  const ScoredPieces pieces{&scored, wholeCut || whole.size() > weights::kScoredBytes, &scan.lateWindows};
   // A table reads every byte alike wherever it stands: its pairs are
   // counted over the pieces put together, a window a line.
-  std::string sample = scored;
+  std::string sample = whole.substr(0, weights::kScoredBytes);
+  const std::string scored = scan.lateWindows.empty() ? std::string() : sample;
   for (const std::string& window : scan.lateWindows) {
     sample += '\n';
     sample += window;
   }
+  const ScoredPieces pieces{scan.lateWindows.empty() ? &sample : &scored,
+                            wholeCut || whole.size() > weights::kScoredBytes, &scan.lateWindows};
   const BytePairs bytes = PairBytes(sample);
   const bool designated = HasSevenBitDesignations(sample);
   std::vector<CandidateReading> candidates;

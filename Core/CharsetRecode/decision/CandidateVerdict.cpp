@@ -133,11 +133,13 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
                    [](const CandidateReading* a, const CandidateReading* b) { return a->Total() < b->Total(); });
   const CandidateReading* best = viable.front();
   verdict.best = best;
-  for (const CandidateReading* reading : viable)
-    if (!SameText(*reading, *best, scan)) {
-      verdict.runnerUp = reading;
-      break;
-    }
+  // Which readings give the best one's text, asked once each.
+  std::vector<bool> sameAsBest(viable.size());
+  for (std::size_t i = 0; i < viable.size(); ++i) {
+    sameAsBest[i] = i == 0 || SameText(*viable[i], *best, scan);
+    if (!sameAsBest[i] && verdict.runnerUp == nullptr)
+      verdict.runnerUp = viable[i];
+  }
   if (verdict.runnerUp != nullptr)
     verdict.marginBits = double(verdict.runnerUp->Total() - best->Total()) / weights::kCostUnitsPerBit;
 
@@ -180,16 +182,20 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
   } else {
     // Of the readings of the same text, the registry's first.
     verdict.chosen = best;
-    for (const CandidateReading* reading : viable)
-      if (SameText(*reading, *best, scan) && std::less<const CharsetRow*>()(reading->row, verdict.chosen->row))
-        verdict.chosen = reading;
+    for (std::size_t i = 0; i < viable.size(); ++i)
+      if (sameAsBest[i] && std::less<const CharsetRow*>()(viable[i]->row, verdict.chosen->row))
+        verdict.chosen = viable[i];
   }
 
-  for (const CandidateReading* reading : viable) {
+  const bool chosenReadsAsBest =
+      verdict.chosen != nullptr && (verdict.chosen == best || SameText(*verdict.chosen, *best, scan));
+  for (std::size_t i = 0; i < viable.size(); ++i) {
+    const CandidateReading* reading = viable[i];
     if (reading == verdict.chosen)
       continue;
-
-    if (verdict.chosen != nullptr && SameText(*reading, *verdict.chosen, scan)) {
+    const bool sameAsChosen = verdict.chosen != nullptr &&
+                              (chosenReadsAsBest ? bool(sameAsBest[i]) : SameText(*reading, *verdict.chosen, scan));
+    if (sameAsChosen) {
       verdict.candidates.push_back({reading->row->name, ""});
       continue;
     }
