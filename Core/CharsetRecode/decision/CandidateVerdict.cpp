@@ -66,7 +66,7 @@ std::string LettersThatDiffer(const CandidateReading& a, const CandidateReading&
     for (unsigned byte = 0x80; byte < 256; ++byte)
       if (scan.present[byte])
         differ(a.row->table[byte], b.row->table[byte]);
-  } else if (!aTable && !bTable) {
+  } else if (!aTable && !bTable && a.text.size() == b.text.size()) {
     for (std::size_t i = 0; i < a.text.size() && i < b.text.size(); ++i)
       differ(a.text[i], b.text[i]);
   }

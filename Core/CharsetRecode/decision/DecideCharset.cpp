@@ -225,6 +225,19 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
   if (!unicode.charset.empty() && AnswerWithUnicode(decision, unicode.charset, scan.head, unicode.reason))
     return decision;
   if (unicode.ambiguous) {
+    // Both byte orders read as text, with as much ASCII: the models tell
+    // them apart, or no one does.
+    const decision::CandidateReading little = decision::ReadUnicode(UTF16_LE, scan.head, false);
+    const decision::CandidateReading big = decision::ReadUnicode(UTF16_BE, scan.head, false);
+    const bool littleLeads = little.Viable() && decision::Plausible(little) &&
+                             (!big.Viable() || double(big.Total()) - double(little.Total()) >=
+                                                   decision::RequiredMarginBits(little) * decision::weights::kCostUnitsPerBit);
+    const bool bigLeads = big.Viable() && decision::Plausible(big) &&
+                          (!little.Viable() || double(little.Total()) - double(big.Total()) >=
+                                                   decision::RequiredMarginBits(big) * decision::weights::kCostUnitsPerBit);
+    if ((littleLeads || bigLeads) &&
+        AnswerWithUnicode(decision, littleLeads ? UTF16_LE : UTF16_BE, scan.head, unicode.reason))
+      return decision;
     NoAnswer(decision, unicode.reason);
     decision.unseparated = {UTF16_LE, UTF16_BE};
     return decision;
