@@ -17,6 +17,7 @@ using Tarsel::ioPath;
 using Tarsel::Core::CharsetDecision;
 using Tarsel::Core::CharsetEncoding;
 using Tarsel::Core::DataInputFile;
+using Tarsel::Core::DecisionOptions;
 using testing_support::IconvFromUtf8;
 using testing_support::TemporaryDirectory;
 
@@ -35,10 +36,10 @@ std::string Repeated(const std::string& text, std::size_t times) {
   return repeated;
 }
 
-CharsetDecision Decide(const std::string& bytes) {
+CharsetDecision Decide(const std::string& bytes, const DecisionOptions& options = DecisionOptions()) {
   const TemporaryDirectory directory;
   const auto input = DataInputFile::Create(ioPath(directory.Write("input", bytes)));
-  return CharsetEncoding::DecideCharset(*input);
+  return CharsetEncoding::DecideCharset(*input, options);
 }
 
 // A phrase of GB18030 repeated to 88 bytes: read two bytes a unit, it is
@@ -172,6 +173,16 @@ TEST(UnmarkedUnicode, IsReadAsALanguageByTheModels) {
     EXPECT_EQ(decision.language, reading.language) << reading.charset;
     EXPECT_EQ(decision.bitsPerCharacter > 0, !reading.language.empty()) << reading.charset;
   }
+}
+
+TEST(UnmarkedUnicode, IsNoGuessThatOverridesANamedCharset) {
+  // As a caller that names the charset asks: only whether it is Unicode.
+  DecisionOptions named;
+  named.unicodeOnly = true;
+  named.wholeFile = false;
+  const CharsetDecision decision = Decide(ChineseRepeated(), named);
+  EXPECT_FALSE(decision.Answered()) << decision.charset;
+  EXPECT_FALSE(decision.binaryData);
 }
 
 TEST(UnmarkedUnicode, ZeroBytesOfNoLanguageAreBinaryData) {
