@@ -56,3 +56,9 @@ endforeach()
 configure_file(cmake/charsetrecode.pc.in ${CMAKE_CURRENT_BINARY_DIR}/charsetrecode.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/charsetrecode.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT Development)
+
+# cmake --build BUILD --target uninstall: what cmake --install put there goes.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DCHARSETRECODE_BINARY_DIR=${CMAKE_BINARY_DIR}
+    -P ${CMAKE_CURRENT_LIST_DIR}/CharsetRecodeUninstall.cmake
+  VERBATIM)

@@ -82,7 +82,11 @@ void ExpectAFullDeviceFromTheConversion(const IOException& exception) {
   EXPECT_EQ(*error, ENOSPC);
   EXPECT_NE(boost::get_error_info<Tarsel::ErrorCallStack>(exception), nullptr);
   EXPECT_STREQ(*function, kFunction);
-  EXPECT_NE(std::string(*file).find("Utf16Conversion.cpp"), std::string::npos) << *file;
+  // The compiled path of the source that holds the conversion.
+  const std::string site = "/Core/CharsetRecode/DetectCharsetEncoding.cpp";
+  const std::string thrownFrom = *file;
+  EXPECT_TRUE(thrownFrom.size() >= site.size() && thrownFrom.compare(thrownFrom.size() - site.size(), site.size(), site) == 0)
+      << thrownFrom;
   EXPECT_GT(*line, 0);
 }
 
@@ -236,7 +240,7 @@ TEST(Utf8FromUtf16, AFileSizeLimitIsReportedWithItsReasonAndKeepsWhatWasWritten)
       // All of it waits in the stream's buffer: the limit is met as it is written out.
       {"at the finish", 3 * 2048, 3 + 2 * 2048 + 100, "host/io/DataOutputFile.cpp"},
       // The buffer fills on the way: a chunk's write reports it.
-      {"at a chunk", 300 * 1024, 1000, "Core/CharsetRecode/Utf16Conversion.cpp"},
+      {"at a chunk", 300 * 1024, 1000, "Core/CharsetRecode/DetectCharsetEncoding.cpp"},
   };
   const TemporaryDirectory directory;
   // The mark site's line, for comparison.

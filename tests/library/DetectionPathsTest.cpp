@@ -2,7 +2,7 @@
 // detection source itself and stands in for uchardet and for the language
 // fallback, so that every path can be taken and each call counted.
 
-#include "ContentDetection.cpp"
+#include "DetectCharsetEncoding.cpp"
 
 #include <dirent.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // fallback's source itself and stands in for every platform operation it
 // calls, so that each path can be taken and the array's release counted.
 
-#include "LanguageFallback.cpp"
+#include "DetectCharsetEncoding_mac.cpp"
 
 #include <optional>
 #include <string>
@@ -186,7 +186,7 @@ TEST(FallbackPaths, EachProducedCodePageHasItsCharsetName) {
 }
 
 TEST(IconvCharsetTable, NamesEveryCodePageKey) {
-  using Tarsel::Core::detail::FindIconvCharsetEncoding;
+  using Tarsel::Core::FindIconvCharsetEncoding;
   struct Case {
     const char* codePage;
     const char* charset;
@@ -205,7 +205,7 @@ TEST(IconvCharsetTable, NamesEveryCodePageKey) {
 }
 
 TEST(IconvCharsetTable, MatchesOnlyTheExactKey) {
-  using Tarsel::Core::detail::FindIconvCharsetEncoding;
+  using Tarsel::Core::FindIconvCharsetEncoding;
   for (const char* codePage : {"", "0", "CP1251", " 1251", "1251 ", "01251", "1251.0", "12510"})
     EXPECT_EQ(FindIconvCharsetEncoding(codePage), "") << '"' << codePage << '"';
 }

@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, builds a host program against
-# the installed package with find_package and with pkg-config alone, and
-# runs both.
+# the installed package with find_package and with pkg-config alone, runs
+# both, and uninstalls.
 #   consumer-test.sh BUILD-DIR
 set -euo pipefail
 build=$1
 here="$(cd "$(dirname "$0")" && pwd)"
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# The build's own manifests, of an install of its user's, come back as they were.
+mkdir "$scratch/manifests"
+find "$build" -maxdepth 1 -name 'install_manifest*.txt' -exec mv -t "$scratch/manifests" {} +
+restore() {
+  rm -f "$build"/install_manifest*.txt
+  find "$scratch/manifests" -type f -exec mv -t "$build" {} +
+  rm -rf "$scratch"
+}
+trap restore EXIT
 prefix="$scratch/prefix"
+# Something of another's, in a folder the install shares.
+mkdir -p "$prefix/bin"
+echo other >"$prefix/bin/other-program"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(dirname "$(find "$prefix" -name 'libCharsetRecode.so' | head -1)")
@@ -43,4 +54,11 @@ flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs charsetre
 c++ -std=c++17 -o "$scratch/with-pkg-config" "$here/consumer/host.cpp" $flags
 mkdir "$scratch/files-pkg-config"
 LD_LIBRARY_PATH="$libdir" "$scratch/with-pkg-config" "$scratch/files-pkg-config"
-echo "package: consumer built with find_package and with pkg-config, both passed"
+
+cmake --build "$build" --target uninstall >"$scratch/uninstall.log" || { cat "$scratch/uninstall.log"; exit 1; }
+left=$(cd "$prefix" && find . ! -type d ! -path ./bin/other-program)
+[ -z "$left" ] || { echo "FAIL uninstall left:"; echo "$left"; exit 1; }
+left=$(cd "$prefix" && find . -type d \( -name CharsetRecode -o -name Tarsel \))
+[ -z "$left" ] || { echo "FAIL uninstall left the project's folders:"; echo "$left"; exit 1; }
+[ "$(cat "$prefix/bin/other-program")" = other ] || { echo "FAIL uninstall removed a file it did not install"; exit 1; }
+echo "package: consumer built with find_package and with pkg-config, both passed; uninstalled"

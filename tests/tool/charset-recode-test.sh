@@ -135,13 +135,13 @@ expect "to-utf8 of UTF-32 by its mark" 0 "" '^$' -- "$tool" to-utf8 "$work/utf32
 check "to-utf8 of UTF-32" "$work/utf32-utf8.txt" 41
 printf '\x80\x81\x82\x83\x84' >"$work/binary.txt"
 LANGUAGE=ru_RU expect "to-utf8 never converts by the language fallback" 1 "" \
-  "^charset-recode: $work/binary.txt: cannot tell .* \\(5 non-ASCII bytes\\); name it with --from; $work/binary-utf8.txt was not created\$" -- \
+  "^charset-recode: $work/binary.txt: cannot tell .* \\(5 non-ASCII bytes\\); name it with --from [^ ]+ or --from [^ ]+; $work/binary-utf8.txt was not created\$" -- \
   "$tool" to-utf8 "$work/binary.txt" "$work/binary-utf8.txt"
 printf '\x04\x1f\x04\x40\x00 \x00A' >"$work/be-unmarked.txt"
 expect "to-utf8 of UTF-16 without a mark, by its zero bytes" 0 "" '^$' -- "$tool" to-utf8 "$work/be-unmarked.txt" "$work/be-unmarked-utf8.txt"
 check "to-utf8 of unmarked UTF-16BE" "$work/be-unmarked-utf8.txt" d09fd1802041
 printf 'a\x00\x00b' >"$work/zeros.txt"
-expect "to-utf8 of zero bytes on both sides" 1 "" "^charset-recode: $work/zeros.txt: cannot tell UTF-16LE from UTF-16BE \\(both read as text\\); name it with --from; " -- \
+expect "to-utf8 of zero bytes on both sides" 1 "" "^charset-recode: $work/zeros.txt: cannot tell UTF-16LE from UTF-16BE \\(both read as text\\); name it with --from UTF-16LE or --from UTF-16BE; " -- \
   "$tool" to-utf8 "$work/zeros.txt" "$work/zeros-utf8.txt"
 expect "to-utf8 of an empty file is empty" 0 "" '^$' -- "$tool" to-utf8 "$work/empty.txt" "$work/empty-utf8.txt"
 check "to-utf8 of an empty file" "$work/empty-utf8.txt" ""
@@ -207,7 +207,7 @@ expect "to-utf8 --in-place goes on past a failing file" 1 "" \
   "$tool" to-utf8 --in-place -j 2 --from SHIFT_JIS "$work/many/bad.txt"
 cp "$work/binary.txt" "$work/many/noise.txt"
 expect "to-utf8 --in-place converts each file it can, the UTF-8 ones left alone" 1 "" \
-  "^charset-recode: $work/many/noise.txt: cannot tell .* \\(5 non-ASCII bytes\\); name it with --from; $work/many/noise.txt was left unchanged
+  "^charset-recode: $work/many/noise.txt: cannot tell .* \\(5 non-ASCII bytes\\); name it with --from [^ ]+ or --from [^ ]+; $work/many/noise.txt was left unchanged
 charset-recode: 1 converted, 2 already UTF-8, 1 refused\$" -- \
   "$tool" to-utf8 --in-place -j 3 "$work/many/koi8.txt" "$work/many/noise.txt" "$work/many/utf8.txt" "$work/many/marked.txt"
 check "--in-place left noise.txt" "$work/many/noise.txt" 8081828384

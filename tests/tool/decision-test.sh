@@ -60,7 +60,7 @@ expect "detect --json of a missing file is an object with its error" 1 "$work/mi
 
 ## to-utf8: a refusal says why and what to type; -v shows each decision
 expect "to-utf8 refuses what it cannot tell, and says what to type" 1 "" \
-  "^charset-recode: $work/notes.txt: cannot tell ISO-8859-2 \\([^,]+, [0-9.]+ bits a character\\) from WINDOWS-1250 \\([^,]+, [0-9.]+ bits a character\\): [0-9.]+ bits apart \\(3 non-ASCII bytes\\); name it with --from; $work/out.txt was not created\$" -- \
+  "^charset-recode: $work/notes.txt: cannot tell ISO-8859-2 \\([^,]+, [0-9.]+ bits a character\\) from WINDOWS-1250 \\([^,]+, [0-9.]+ bits a character\\): [0-9.]+ bits apart \\(3 non-ASCII bytes\\); name it with --from ISO-8859-2 or --from WINDOWS-1250; $work/out.txt was not created\$" -- \
   "$tool" to-utf8 "$work/notes.txt" "$work/out.txt"
 [ -e "$work/out.txt" ] && fail "a refused to-utf8 wrote OUT"
 # No advice to name a charset: following it would make data into text.
@@ -89,7 +89,7 @@ before=$(cat "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt" | cksum)
 # page, it is no text.
 expect "to-utf8 --dry-run --in-place prints every decision and fails as the run would" 1 \
   "$work/dry.txt: $koi8Line" \
-  "^charset-recode: $work/dry-notes.txt: cannot tell ISO-8859-2 .*; name it with --from; $work/dry-notes.txt was left unchanged
+  "^charset-recode: $work/dry-notes.txt: cannot tell ISO-8859-2 .*; name it with --from ISO-8859-2 or --from WINDOWS-1250; $work/dry-notes.txt was left unchanged
 charset-recode: $work/late.txt: no charset reads it as plausible text: .*; name it with --from; $work/late.txt was left unchanged
 charset-recode: 1 to convert, 2 refused; a dry run, nothing written\$" -- \
   "$tool" to-utf8 --dry-run --in-place "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt"

@@ -61,8 +61,12 @@ std::string VerboseDecision(const CharsetDecision& decision) {
 }
 
 std::string RefusalText(const CharsetDecision& decision) {
+  // The readings it could not tell apart: each is what naming it gives.
+  std::string named;
+  for (const std::string& charset : decision.unseparated)
+    named += (named.empty() ? " " : " or ") + std::string("--from ") + charset;
   return (decision.reason.empty() ? std::string("cannot tell its encoding") : decision.reason) +
-         "; name it with --from";
+         "; name it with" + (named.empty() ? std::string(" --from") : named);
 }
 
 std::string JsonDecision(const std::string& file, const CharsetDecision& decision) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "../detail/UnmarkedUnicode.h"
 #include "CharsetReading.h"
 #include "DecisionWeights.h"
 #include "MadeOnce.h"
@@ -215,8 +217,36 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
   return fit;
 }
 
-void ReadThroughIconv(CandidateReading& candidate, const std::string& sample, bool cut) {
-  CharsetReading reading = ReadAs(candidate.row->name, sample, cut);
+// What a charset reads of the scored pieces: the sample's first bytes, which
+// may end inside a character, and each window past the sample, which may
+// begin and end inside one too. A window is read from the first place where
+// its characters begin: after a space or line break when its first half
+// holds one, else at the first of its first bytes that the charset reads it
+// from; whatever it could not read from any of them, it refuses.
+struct ScoredPieces {
+  const std::string* first = nullptr;
+  bool firstCut = false;
+  const std::vector<std::string>* windows = nullptr;
+};
+
+std::size_t AfterFirstBreak(const std::string& window) {
+  for (std::size_t at = 0; at < window.size() / 2; ++at)
+    if (window[at] == ' ' || window[at] == '\n' || window[at] == '\t' || window[at] == '\r')
+      return at + 1;
+  return 0;
+}
+
+// Why `text` cannot be text, or nothing.
+std::string ControlIn(const std::u32string& text) {
+  for (const char32_t c : text)
+    // Printable ASCII first, the commonest in any reading.
+    if ((c < 0x20 || c >= 0x7F) && !IsTextCharacter(c))
+      return "reads a control character, U+" + Hex(c, 4);
+  return {};
+}
+
+void ReadThroughIconv(CandidateReading& candidate, const ScoredPieces& pieces) {
+  CharsetReading reading = ReadAs(candidate.row->name, *pieces.first, pieces.firstCut);
   if (!reading.known) {
     candidate.lostBecause = "iconv has no converter for it";
     return;
@@ -225,12 +255,106 @@ void ReadThroughIconv(CandidateReading& candidate, const std::string& sample, bo
     candidate.lostBecause = "refuses the byte at " + std::to_string(reading.invalidAt);
     return;
   }
-  for (const char32_t c : reading.text)
-    if (!IsTextCharacter(c)) {
-      candidate.lostBecause = "reads a control character, U+" + Hex(c, 4);
+  std::u32string text = std::move(reading.text);
+  std::uint64_t offset = pieces.first->size();
+  for (const std::string& window : *pieces.windows) {
+    // The windows are kept apart, as lines of their own.
+    text += U'\n';
+    ++offset;
+    bool read = false;
+    std::uint64_t invalidAt = 0;
+    const std::size_t breakAt = AfterFirstBreak(window);
+    const std::size_t starts[] = {breakAt, 0, 1, 2, 3};
+    for (std::size_t i = 0; i < std::size(starts) && !read; ++i) {
+      const std::size_t from = starts[i];
+      if ((i != 0 && from == breakAt) || from >= window.size())
+        continue;
+      CharsetReading part = ReadAs(candidate.row->name, window.substr(from), true);
+      if (part.valid) {
+        text += part.text;
+        read = true;
+      } else {
+        invalidAt = std::max<std::uint64_t>(invalidAt, from + part.invalidAt);
+      }
+    }
+    if (!read && !window.empty()) {
+      candidate.lostBecause = "refuses the byte at " + std::to_string(offset + invalidAt);
       return;
     }
-  candidate.text = std::move(reading.text);
+    offset += window.size();
+  }
+  candidate.lostBecause = ControlIn(text);
+  if (candidate.Viable())
+    candidate.text = std::move(text);
+}
+
+// The rows of Unicode without a mark: no registry's, for the registry holds
+// the charsets that need weighing to be told, but weighed as its rows are. Without a mark or
+// zero bytes, such a file is rare: it needs a minor page's evidence.
+constexpr unsigned kUnmarkedUnicodePrior = 6;
+const CharsetRow kUnicodeRows[] = {
+    {"UTF-16LE", "", Script::Chinese, CharsetKind::MultiByte, kUnmarkedUnicodePrior, nullptr, "", nullptr},
+    {"UTF-16BE", "", Script::Chinese, CharsetKind::MultiByte, kUnmarkedUnicodePrior, nullptr, "", nullptr},
+    {"UTF-32LE", "", Script::Chinese, CharsetKind::MultiByte, kUnmarkedUnicodePrior, nullptr, "", nullptr},
+    {"UTF-32BE", "", Script::Chinese, CharsetKind::MultiByte, kUnmarkedUnicodePrior, nullptr, "", nullptr},
+    // Lines of UTF-8 in a file of another charset: the commonest of all.
+    {"UTF-8", "", Script::Latin, CharsetKind::MultiByte, 0, nullptr, "", nullptr},
+};
+
+const CharsetRow* UnicodeRow(const std::string& charset) {
+  for (const CharsetRow& row : kUnicodeRows)
+    if (charset == row.name)
+      return &row;
+  return nullptr;
+}
+
+const std::vector<const LanguageModel*>& EveryModel() {
+  static const std::vector<const LanguageModel*> models = [] {
+    std::vector<const LanguageModel*> all;
+    for (std::size_t i = 0; i < LanguageModelCount(); ++i)
+      all.push_back(&LanguageModels()[i]);
+    return all;
+  }();
+  return models;
+}
+
+// The folded characters that some model holds, in order.
+const std::vector<char32_t>& CharactersOfAnyModel() {
+  static const std::vector<char32_t> characters = [] {
+    std::vector<char32_t> all;
+    for (const LanguageModel* model : EveryModel())
+      all.insert(all.end(), model->characters, model->characters + model->characterCount);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+  }();
+  return characters;
+}
+
+// The UTF-16 readings of a sample that holds no zero byte, when its units
+// read as CJK text: what nothing else may read, or a legacy CJK page may.
+std::vector<CandidateReading> UnicodeWithoutZeroBytes(const InputScan& scan) {
+  std::vector<CandidateReading> readings;
+  const std::size_t size = std::min<std::size_t>(scan.head.size(), weights::kScoredBytes);
+  // Half its units or more are no pair of printable ASCII bytes, so a
+  // quarter of its bytes or more are not printable ASCII: what text of an
+  // alphabet in a legacy page never is, told without reading any unit.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(scan.head.data());
+  if (size == 0 || std::memchr(bytes, 0, size) != nullptr)
+    return readings;
+  std::uint32_t unprintable = 0; // in one compare a byte, which vectorises
+  for (std::size_t i = 0; i < size; ++i)
+    unprintable += static_cast<std::uint8_t>(bytes[i] - 0x20) > 0x5E;
+  if (unprintable * 4 < size)
+    return readings;
+  const std::string head = scan.head.substr(0, size);
+  const detail::UnicodeVerdict wide = detail::UnmarkedUnicode(head, true, false);
+  if (!wide.charset.empty())
+    readings.push_back(ReadUnicode(wide.charset, head, false));
+  else if (wide.ambiguous)
+    for (const char* charset : {"UTF-16LE", "UTF-16BE"})
+      readings.push_back(ReadUnicode(charset, head, false));
+  return readings;
 }
 
 // Whether the candidate's superset reads the input too: the weighing
@@ -250,12 +374,16 @@ bool SupersetReadsIt(const CandidateReading& candidate, const std::vector<Candid
 
 std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::string& whole, bool wholeCut,
                                              const CharsetRow* declared) {
-  const bool cut = wholeCut || whole.size() > weights::kScoredBytes || !scan.lateWords.empty();
+  // A table reads every byte alike wherever it stands: its pairs are
+  // counted over the pieces put together, a window a line.
   std::string sample = whole.substr(0, weights::kScoredBytes);
-  if (!scan.lateWords.empty()) {
-    // A window cut inside a character is the rest of the file's to bear out.
-    sample += scan.lateWords;
+  const std::string scored = scan.lateWindows.empty() ? std::string() : sample;
+  for (const std::string& window : scan.lateWindows) {
+    sample += '\n';
+    sample += window;
   }
+  const ScoredPieces pieces{scan.lateWindows.empty() ? &sample : &scored,
+                            wholeCut || whole.size() > weights::kScoredBytes, &scan.lateWindows};
   const BytePairs bytes = PairBytes(sample);
   const bool designated = HasSevenBitDesignations(sample);
   std::vector<CandidateReading> candidates;
@@ -278,19 +406,19 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       candidate.lostForAByte = !candidate.lostBecause.empty();
       candidate.composes = candidate.Viable() && ComposesAny(row.table, scan);
       if (candidate.composes)
-        ReadThroughIconv(candidate, sample, cut);
+        ReadThroughIconv(candidate, pieces);
       break;
     case CharsetKind::MultiByte:
       if (!bytes.adjacentHighBytes)
         candidate.lostBecause = "no two bytes from 0x80 meet, as its characters do";
       else
-        ReadThroughIconv(candidate, sample, cut);
+        ReadThroughIconv(candidate, pieces);
       break;
     case CharsetKind::SevenBit:
       if (!designated)
         candidate.lostBecause = "no escape sequence designates its characters";
       else
-        ReadThroughIconv(candidate, sample, cut);
+        ReadThroughIconv(candidate, pieces);
       if (candidate.Viable() &&
           std::none_of(candidate.text.begin(), candidate.text.end(), [](char32_t c) { return c >= 0x80; }))
         candidate.lostBecause = "reads no character beyond ASCII";
@@ -298,6 +426,11 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     }
     candidates.push_back(std::move(candidate));
   }
+
+  // UTF-16 of CJK text, which holds no zero byte, competes with the legacy
+  // pages, scored as they are.
+  for (CandidateReading& unicode : UnicodeWithoutZeroBytes(scan))
+    candidates.push_back(std::move(unicode));
 
   // Each single-byte reading is scored by pairs in the few languages of its
   // charset that its characters alone fit best.
@@ -349,17 +482,62 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       scoreText(*candidate);
   for (CandidateReading& candidate : candidates)
     candidate.units = Units(candidate.pairs);
+  const auto weighedByContext = [](const CandidateReading& candidate) {
+    return candidate.Viable() && candidate.language != nullptr && !IsUnmarkedUnicode(*candidate.row);
+  };
   // The letters around tell the languages of the Latin script apart, whose
   // words they are; to the others' they are markup or foreign words, which
   // say nothing. The best-fitting Latin language pays none.
   std::uint64_t leastLatin = UINT64_MAX;
   for (const CandidateReading& candidate : candidates)
-    if (candidate.Viable() && candidate.language != nullptr && candidate.language->script == Script::Latin)
+    if (weighedByContext(candidate) && candidate.language->script == Script::Latin)
       leastLatin = std::min(leastLatin, candidate.contextCost);
   for (CandidateReading& candidate : candidates)
-    if (candidate.Viable() && candidate.language != nullptr)
+    if (weighedByContext(candidate))
       candidate.contextCost = candidate.language->script == Script::Latin ? candidate.contextCost - leastLatin : 0;
   return candidates;
+}
+
+CandidateReading ReadUnicode(const std::string& charset, const std::string& bytes, bool unknownUnscored) {
+  CandidateReading candidate;
+  candidate.row = UnicodeRow(charset);
+  CharsetReading reading = ReadAs(charset, bytes.substr(0, weights::kScoredBytes), true);
+  if (!reading.valid) {
+    candidate.lostBecause = "refuses the byte at " + std::to_string(reading.invalidAt);
+    return candidate;
+  }
+  candidate.lostBecause = ControlIn(reading.text);
+  if (!candidate.Viable())
+    return candidate;
+  candidate.text = std::move(reading.text);
+  std::u32string scored = candidate.text;
+  if (unknownUnscored) {
+    const std::vector<char32_t>& known = CharactersOfAnyModel();
+    for (char32_t& c : scored)
+      if (c >= 0x80 && !std::binary_search(known.begin(), known.end(), Fold(c)))
+        c = U' ';
+  }
+  AsciiLetters context{};
+  char32_t previous = U' ';
+  for (const char32_t c : scored) {
+    const char32_t folded = Fold(c);
+    if (folded >= 'a' && folded <= 'z' && previous < 0x80)
+      ++context[folded - 'a'];
+    previous = c;
+  }
+  candidate.pairs = PairsOf(scored);
+  candidate.units = Units(candidate.pairs);
+  const LanguageFit fit = BestFit(EveryModel(), candidate.pairs, context);
+  candidate.language = fit.model;
+  candidate.cost = fit.cost;
+  // The letters around chose the language; they are no evidence against
+  // the legacy readings, whose letters around are other bytes.
+  candidate.contextCost = 0;
+  return candidate;
+}
+
+bool IsUnmarkedUnicode(const CharsetRow& row) {
+  return &row >= std::begin(kUnicodeRows) && &row < std::end(kUnicodeRows);
 }
 
 bool SameText(const CandidateReading& a, const CandidateReading& b, const InputScan& scan) {

@@ -47,6 +47,16 @@ struct CandidateReading {
 std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::string& sample, bool cut,
                                              const CharsetRow* declared);
 
+// Unicode without a mark read as every other reading is: its text scored in
+// every language's model, its language the likeliest. `unknownUnscored`:
+// characters that no model holds say nothing, as ASCII says nothing, for
+// where no other charset reads the bytes as text (zero bytes in bulk).
+CandidateReading ReadUnicode(const std::string& charset, const std::string& bytes, bool unknownUnscored);
+
+// Whether a reading is of Unicode without a mark, whose row is no
+// registry's.
+bool IsUnmarkedUnicode(const CharsetRow& row);
+
 // Whether two readings give the same text of the input.
 bool SameText(const CandidateReading& a, const CandidateReading& b, const InputScan& scan);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "DecisionWeights.h"
 
@@ -22,13 +23,6 @@ std::string Described(const CandidateReading& reading) {
          " bits a character)";
 }
 
-bool Plausible(const CandidateReading& reading) {
-  const Script script = reading.row->script;
-  const bool syllables = script == Script::Japanese || script == Script::Chinese || script == Script::Korean;
-  return BitsPerCharacter(reading) <=
-         (syllables ? weights::kFloorBitsPerSyllable : weights::kFloorBitsPerCharacter);
-}
-
 const CandidateReading* Find(const std::vector<CandidateReading>& candidates, const char* name) {
   const CharsetRow* row = FindCharset(name);
   for (const CandidateReading& candidate : candidates)
@@ -37,7 +31,73 @@ const CandidateReading* Find(const std::vector<CandidateReading>& candidates, co
   return nullptr;
 }
 
+void AppendUtf8(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text += char(c);
+  } else if (c < 0x800) {
+    text += char(0xC0 | c >> 6);
+    text += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    text += char(0xE0 | c >> 12);
+    text += char(0x80 | (c >> 6 & 0x3F));
+    text += char(0x80 | (c & 0x3F));
+  } else {
+    text += char(0xF0 | c >> 18);
+    text += char(0x80 | (c >> 12 & 0x3F));
+    text += char(0x80 | (c >> 6 & 0x3F));
+    text += char(0x80 | (c & 0x3F));
+  }
+}
+
+// Where the readings could not be told apart by their words: the letters
+// that differ, as the first reading has them and as the second does
+// ("ş, ţ in ISO-8859-2 are ș, ț in ISO-8859-16").
+std::string LettersThatDiffer(const CandidateReading& a, const CandidateReading& b, const InputScan& scan) {
+  std::u32string ours, theirs;
+  const auto differ = [&](char32_t x, char32_t y) {
+    if (x != y && ours.find(x) == std::u32string::npos) {
+      ours.push_back(x);
+      theirs.push_back(y);
+    }
+  };
+  const bool aTable = a.row->kind == CharsetKind::SingleByte && !a.composes;
+  const bool bTable = b.row->kind == CharsetKind::SingleByte && !b.composes;
+  if (aTable && bTable) {
+    for (unsigned byte = 0x80; byte < 256; ++byte)
+      if (scan.present[byte])
+        differ(a.row->table[byte], b.row->table[byte]);
+  } else if (!aTable && !bTable && a.text.size() == b.text.size()) {
+    for (std::size_t i = 0; i < a.text.size() && i < b.text.size(); ++i)
+      differ(a.text[i], b.text[i]);
+  }
+  if (ours.empty())
+    return {};
+  const auto listed = [](const std::u32string& letters) {
+    std::string text;
+    for (std::size_t i = 0; i < letters.size() && i < 6; ++i) {
+      text += i == 0 ? "" : ", ";
+      AppendUtf8(text, letters[i]);
+    }
+    return text;
+  };
+  return listed(ours) + " in " + a.row->name + (ours.size() == 1 ? " is " : " are ") + listed(theirs) + " in " +
+         b.row->name;
+}
+
 } // namespace
+
+double RequiredMarginBits(const CandidateReading&) { return weights::kMarginBits; }
+
+bool Plausible(const CandidateReading& reading) {
+  // No reading is taken at no bits at all: it said nothing of its language.
+  if (reading.units == 0 || reading.language == nullptr)
+    return false;
+  // Unmarked Unicode is of whatever script its language is.
+  const Script script = IsUnmarkedUnicode(*reading.row) ? reading.language->script : reading.row->script;
+  const bool syllables = script == Script::Japanese || script == Script::Chinese || script == Script::Korean;
+  return BitsPerCharacter(reading) <=
+         (syllables ? weights::kFloorBitsPerSyllable : weights::kFloorBitsPerCharacter);
+}
 
 double BitsPerCharacter(const CandidateReading& reading) {
   return reading.units == 0 ? 0.0 : double(reading.cost) / double(reading.units) / weights::kCostUnitsPerBit;
@@ -73,44 +133,69 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
                    [](const CandidateReading* a, const CandidateReading* b) { return a->Total() < b->Total(); });
   const CandidateReading* best = viable.front();
   verdict.best = best;
-  for (const CandidateReading* reading : viable)
-    if (!SameText(*reading, *best, scan)) {
-      verdict.runnerUp = reading;
-      break;
-    }
+  // Which readings give the best one's text, asked once each.
+  std::vector<bool> sameAsBest(viable.size());
+  for (std::size_t i = 0; i < viable.size(); ++i) {
+    sameAsBest[i] = i == 0 || SameText(*viable[i], *best, scan);
+    if (!sameAsBest[i] && verdict.runnerUp == nullptr)
+      verdict.runnerUp = viable[i];
+  }
   if (verdict.runnerUp != nullptr)
     verdict.marginBits = double(verdict.runnerUp->Total() - best->Total()) / weights::kCostUnitsPerBit;
 
-  // A declaration that reads the input plausibly settles it.
+  // A declaration breaks ties: it is taken when it reads the input
+  // plausibly and no reading leads it by the margin. Far behind another
+  // reading, or no text at all, it is set aside.
   const CandidateReading* declaredReading = nullptr;
   for (const CandidateReading& candidate : candidates)
-    if (declared != nullptr && candidate.row == declared && candidate.Viable())
+    if (declared != nullptr && candidate.row == declared && candidate.Viable() && candidate.language != nullptr)
       declaredReading = &candidate;
-  if (declaredReading != nullptr && Plausible(*declaredReading)) {
-    verdict.chosen = declaredReading;
+  if (declaredReading != nullptr) {
+    // A subset that its superset's reading left out may lead it.
+    const double behind =
+        (double(declaredReading->Total()) - double(best->Total())) / weights::kCostUnitsPerBit;
+    if (Plausible(*declaredReading) && behind < RequiredMarginBits(*best)) {
+      verdict.chosen = declaredReading;
+    } else {
+      verdict.declarationSetAside = declaredReading;
+      verdict.declaredReads = Plausible(*declaredReading)
+                                  ? "reads it as " + std::string(declaredReading->language->name) + ", " +
+                                        Bits(behind) + " bits less likely"
+                                  : "reads it as no language";
+    }
+  }
+  const auto cannotTell = [&](const std::string& why) {
+    verdict.reason = "cannot tell " + Described(*best) + " from " + Described(*verdict.runnerUp) + ": " + why;
+    verdict.unseparated = {best, verdict.runnerUp};
+  };
+  if (verdict.chosen != nullptr) {
+    // The declaration broke a tie, or there was none.
   } else if (!Plausible(*best)) {
     verdict.reason = "no charset reads it as plausible text: the likeliest is " + Described(*best);
   } else if (verdict.runnerUp != nullptr && verdict.runnerUp->cost == best->cost) {
     // The same words to the models, in letters that are one to a reader
     // (Romanian's cedilla and comma below): priors alone cannot tell.
-    verdict.reason = "cannot tell " + Described(*best) + " from " + Described(*verdict.runnerUp) +
-                     ": they read it as the same words";
-  } else if (verdict.runnerUp != nullptr && verdict.marginBits < weights::kMarginBits) {
-    verdict.reason = "cannot tell " + Described(*best) + " from " + Described(*verdict.runnerUp) + ": " +
-                     Bits(verdict.marginBits) + " bits apart";
+    const std::string letters = LettersThatDiffer(*best, *verdict.runnerUp, scan);
+    cannotTell("they read it as the same words" + (letters.empty() ? "" : ", but " + letters));
+  } else if (verdict.runnerUp != nullptr && verdict.marginBits < RequiredMarginBits(*best)) {
+    cannotTell(Bits(verdict.marginBits) + " bits apart");
   } else {
     // Of the readings of the same text, the registry's first.
     verdict.chosen = best;
-    for (const CandidateReading* reading : viable)
-      if (SameText(*reading, *best, scan) && reading->row < verdict.chosen->row)
-        verdict.chosen = reading;
+    for (std::size_t i = 0; i < viable.size(); ++i)
+      if (sameAsBest[i] && std::less<const CharsetRow*>()(viable[i]->row, verdict.chosen->row))
+        verdict.chosen = viable[i];
   }
 
-  for (const CandidateReading* reading : viable) {
+  const bool chosenReadsAsBest =
+      verdict.chosen != nullptr && (verdict.chosen == best || SameText(*verdict.chosen, *best, scan));
+  for (std::size_t i = 0; i < viable.size(); ++i) {
+    const CandidateReading* reading = viable[i];
     if (reading == verdict.chosen)
       continue;
-
-    if (verdict.chosen != nullptr && SameText(*reading, *verdict.chosen, scan)) {
+    const bool sameAsChosen = verdict.chosen != nullptr &&
+                              (chosenReadsAsBest ? bool(sameAsBest[i]) : SameText(*reading, *verdict.chosen, scan));
+    if (sameAsChosen) {
       verdict.candidates.push_back({reading->row->name, ""});
       continue;
     }

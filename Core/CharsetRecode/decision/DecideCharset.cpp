@@ -37,16 +37,35 @@ std::string NonAsciiBytes(std::uint64_t count) {
 std::string Lines(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " line" : " lines"); }
 
 // UTF-16 of CJK text without ASCII holds no zero byte, and its bytes look
-// like controls or like a legacy charset: what nothing else reads may be it.
-bool AnswerWithCjkUtf16(CharsetDecision& decision, const std::string& head, bool cut) {
+// like controls or like a legacy charset: whether its units read so.
+bool MayBeCjkUtf16(const std::string& head, bool cut) {
   if (head.find('\0') != std::string::npos)
     return false;
   const detail::UnicodeVerdict wide = detail::UnmarkedUnicode(head, cut, false);
-  if (wide.charset.empty())
+  return !wide.charset.empty();
+}
+
+// Unicode without a mark, answered when the models read its text as a
+// language, or when most of it is ASCII, whose zero bytes alone tell it:
+// every legacy charset reads them as controls. Characters that no model
+// holds say nothing, as no other reading competes.
+bool AnswerWithUnicode(CharsetDecision& decision, const std::string& charset, const std::string& head,
+                       const std::string& evidence) {
+  const decision::CandidateReading reading = decision::ReadUnicode(charset, head, true);
+  if (!reading.Viable())
     return false;
-  decision.charset = wide.charset;
-  decision.reason = wide.reason;
+  const auto ascii = static_cast<std::size_t>(
+      std::count_if(reading.text.begin(), reading.text.end(), [](char32_t c) { return c < 0x80; }));
+  if (reading.units != 0 && !decision::Plausible(reading) && ascii * 2 < reading.text.size())
+    return false;
+  decision.charset = charset;
+  decision.reason = evidence;
   decision.candidates.clear();
+  if (reading.units != 0) {
+    decision.language = reading.language->tag;
+    decision.languageName = reading.language->name;
+    decision.bitsPerCharacter = decision::BitsPerCharacter(reading);
+  }
   return true;
 }
 
@@ -65,6 +84,8 @@ struct Weighed {
   std::vector<std::string> tied;
   // Two pages in one file: no one charset reads it, the user's neither.
   bool twoCharsets = false;
+  // The declared charset's reading, when the text set it aside.
+  std::string declaredReads;
 };
 
 Weighed WeighSample(CharsetDecision& decision, const InputScan& scan, const std::string& sample, bool cut,
@@ -91,6 +112,7 @@ Weighed WeighSample(CharsetDecision& decision, const InputScan& scan, const std:
   decision::CandidateVerdict verdict = decision::Weigh(readings, scan, declared);
   decision.candidates = std::move(verdict.candidates);
   decision.marginBits = verdict.marginBits;
+  const std::string declaredReads = verdict.declaredReads;
   if (verdict.chosen != nullptr && verdict.chosen->row != declared) {
     const decision::TwoCharsets two = decision::FindTwoCharsets(
         sample.substr(0, decision::weights::kScoredBytes), *verdict.chosen, readings, scan);
@@ -99,7 +121,7 @@ Weighed WeighSample(CharsetDecision& decision, const InputScan& scan, const std:
                              CharsetOfPart(two.secondText, two.second->name) + " in " + Lines(two.secondLines) +
                              ": two charsets in one file");
       decision.marginBits = 0;
-      return {{}, true};
+      return {{}, true, {}};
     }
   }
   if (verdict.chosen == nullptr) {
@@ -109,9 +131,12 @@ Weighed WeighSample(CharsetDecision& decision, const InputScan& scan, const std:
       decision.languageName = verdict.best->language->name;
     }
     Weighed weighed;
+    weighed.declaredReads = declaredReads;
     for (const decision::CandidateReading* reading : {verdict.best, verdict.runnerUp})
       if (reading != nullptr)
         weighed.tied.push_back(reading->row->name);
+    for (const decision::CandidateReading* reading : verdict.unseparated)
+      decision.unseparated.push_back(reading->row->name);
     return weighed;
   }
   decision.charset = verdict.chosen->row->name;
@@ -122,7 +147,39 @@ Weighed WeighSample(CharsetDecision& decision, const InputScan& scan, const std:
     decision.reason = "declared in the input";
   if (verdict.runnerUp == nullptr)
     decision.marginBits = 0;
-  return {};
+  Weighed weighed;
+  weighed.declaredReads = declaredReads;
+  return weighed;
+}
+
+// Whether the lines of a file that are valid UTF-8, beside lines that are
+// not, are a part of their own: enough of them, read as UTF-8 plausibly,
+// and far likelier so, by the models' margin, than as `otherCharset`, in
+// which the rest of the file is written. Else they are that charset's text
+// whose bytes happen to be valid UTF-8 ("дії" in WINDOWS-1251).
+bool Utf8LinesAreAPart(const InputScan& scan, const std::string& otherCharset) {
+  std::uint64_t nonAscii = 0;
+  for (const char byte : scan.utf8Text)
+    nonAscii += static_cast<unsigned char>(byte) >> 7;
+  if (nonAscii < decision::weights::kLeastUtf8PartBytes)
+    return false;
+  const decision::CandidateReading utf8 = decision::ReadUnicode(CharsetEncoding::UTF8, scan.utf8Text, false);
+  if (!utf8.Viable() || !decision::Plausible(utf8))
+    return false;
+  const decision::CharsetRow* other = decision::FindCharset(otherCharset);
+  if (other == nullptr)
+    return true;
+  InputScan part;
+  part.sample = scan.utf8Text;
+  for (const char byte : scan.utf8Text) {
+    part.present[static_cast<unsigned char>(byte)] = true;
+    part.nonAscii += static_cast<unsigned char>(byte) >> 7;
+  }
+  for (const decision::CandidateReading& reading : decision::ReadCandidates(part, part.sample, false, other))
+    if (reading.row == other && reading.Viable() && reading.language != nullptr)
+      return double(reading.Total()) - double(utf8.Total()) >=
+             decision::RequiredMarginBits(utf8) * decision::weights::kCostUnitsPerBit;
+  return true;
 }
 
 } // namespace
@@ -162,19 +219,37 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
   decision.bytesExamined = scan.examined;
   decision.nonAsciiBytes = scan.nonAscii;
 
+  // Read by the models as every other reading; one they read as no
+  // language is the binary data's to tell.
   const detail::UnicodeVerdict unicode = detail::UnmarkedUnicode(scan.head, scan.headCut);
-  if (!unicode.charset.empty()) {
-    decision.charset = unicode.charset;
-    decision.reason = unicode.reason;
+  if (!unicode.charset.empty() && AnswerWithUnicode(decision, unicode.charset, scan.head, unicode.reason))
     return decision;
-  }
   if (unicode.ambiguous) {
+    // Both byte orders read as text, with as much ASCII: the models tell
+    // them apart, or no one does.
+    const decision::CandidateReading little = decision::ReadUnicode(UTF16_LE, scan.head, false);
+    const decision::CandidateReading big = decision::ReadUnicode(UTF16_BE, scan.head, false);
+    const bool littleLeads = little.Viable() && decision::Plausible(little) &&
+                             (!big.Viable() || double(big.Total()) - double(little.Total()) >=
+                                                   decision::RequiredMarginBits(little) * decision::weights::kCostUnitsPerBit);
+    const bool bigLeads = big.Viable() && decision::Plausible(big) &&
+                          (!little.Viable() || double(little.Total()) - double(big.Total()) >=
+                                                   decision::RequiredMarginBits(big) * decision::weights::kCostUnitsPerBit);
+    if ((littleLeads || bigLeads) &&
+        AnswerWithUnicode(decision, littleLeads ? UTF16_LE : UTF16_BE, scan.head, unicode.reason))
+      return decision;
     NoAnswer(decision, unicode.reason);
+    decision.unseparated = {UTF16_LE, UTF16_BE};
     return decision;
   }
   // A stray zero byte leaves text text; many, or other controls, do not.
   if (const std::uint64_t binary = BinaryBytes(scan.head); binary >= 2 && binary * 64 > scan.head.size()) {
-    if (!AnswerWithCjkUtf16(decision, scan.head, scan.headCut)) {
+    // CJK UTF-16 whose units' low bytes are controls; no legacy reading
+    // competes with it.
+    const detail::UnicodeVerdict wide =
+        scan.head.find('\0') == std::string::npos ? detail::UnmarkedUnicode(scan.head, scan.headCut, false)
+                                                  : detail::UnicodeVerdict{};
+    if (wide.charset.empty() || !AnswerWithUnicode(decision, wide.charset, scan.head, wide.reason)) {
       NoAnswer(decision, "binary data (" + std::to_string(binary) + " control bytes in " +
                              std::to_string(scan.head.size()) + ")");
       decision.binaryData = true;
@@ -203,18 +278,18 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
   // Unicode is all that is asked: what cannot be CJK UTF-16 either is not
   // weighed. (What can be, only the weighing tells from a legacy CJK page.)
   if (options.unicodeOnly) {
-    CharsetDecision probe = decision;
-    if (!AnswerWithCjkUtf16(probe, scan.head, scan.headCut)) {
+    if (!MayBeCjkUtf16(scan.head, scan.headCut)) {
       NoAnswer(decision, "no Unicode, and its charset not weighed (" + NonAsciiBytes(decision.nonAsciiBytes) + ")");
       return decision;
     }
   }
   const decision::DeclaredCharset declared = decision::FindDeclaredCharset(scan.head, !scan.headCut);
   const decision::CharsetRow* declaredRow = declared.row;
-  if (scan.utf8Lines != 0 && scan.otherLines != 0) {
+  const std::string otherCharset =
+      scan.utf8Lines != 0 && scan.otherLines != 0 ? CharsetOfPart(scan.otherText, "another charset") : "";
+  if (!otherCharset.empty() && Utf8LinesAreAPart(scan, otherCharset)) {
     // One part UTF-8, another not: no one charset reads both. The other
     // part's charset, by its own bytes.
-    const std::string otherCharset = CharsetOfPart(scan.otherText, "another charset");
     NoAnswer(decision, "UTF-8 in " + Lines(scan.utf8Lines) + " and " + otherCharset + " in " + Lines(scan.otherLines) +
                            ": two charsets in one file");
     decision.language.clear();
@@ -234,7 +309,13 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
     decision.charset = "ASCII";
     return decision;
   }
-  if (!declared.name.empty() && decision.charset != (declaredRow ? declaredRow->name : "")) {
+  if (!weighed.declaredReads.empty()) {
+    // Set aside by the text: what its reading is, and what read it instead.
+    std::string aside = "its declaration says " + declared.name + ", which " + weighed.declaredReads;
+    if (decision.Answered())
+      aside += "; " + decision.charset + " reads it as " + decision.languageName;
+    decision.reason = decision.reason.empty() ? aside : decision.reason + "; " + aside;
+  } else if (!declared.name.empty() && decision.charset != (declaredRow ? declaredRow->name : "")) {
     const std::string ignored = "the input declares " + declared.name + ", which does not read it";
     decision.reason = decision.reason.empty() ? ignored : decision.reason + "; " + ignored;
   }
@@ -248,11 +329,10 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
     if (row != nullptr && std::find(tied.begin(), tied.end(), row->name) != tied.end()) {
       decision.charset = row->name;
       decision.languageBrokeTie = true;
+      decision.unseparated.clear();
       decision.reason = "the user's language reads it as " + userCharset + " does";
     }
   }
-  if (!decision.Answered())
-    AnswerWithCjkUtf16(decision, scan.head, scan.headCut);
   if (!decision.Answered() && options.languageFallback && !userCharset.empty()) {
     decision.basis = DecisionBasis::LanguageFallback;
     decision.charset = userCharset;

@@ -57,6 +57,12 @@ constexpr std::uint32_t kRunLeadBits = 32;
 // the answer's own runs lead that page's by as much, and the other page's
 // runs hold at least this share of the sample's scored characters, in percent.
 constexpr std::uint32_t kSecondPageShare = 20;
+// Lines of UTF-8 in a file of another charset are a part of their own only
+// with at least this many bytes from 0x80, two letters of an alphabet: a
+// word that happens to be valid UTF-8 ("дії" in WINDOWS-1251) is not. (The
+// models judge the rest; a larger least size would let a real part of a
+// few letters be converted as the other charset.)
+constexpr std::uint32_t kLeastUtf8PartBytes = 4;
 // The readings weighed against the answer run by run: the likeliest few.
 constexpr std::uint32_t kSecondPageRivals = 8;
 

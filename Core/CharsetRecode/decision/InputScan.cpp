@@ -9,7 +9,9 @@
 
 #include <Tarsel/Core/DataInputFile.h>
 
+#include "../kernels/AsciiScan.h"
 #include "../kernels/Utf8Check.h"
+#include "../kernels/Utf8Sequence.h"
 #include "DecisionWeights.h"
 
 namespace Tarsel::Core::decision {
@@ -18,24 +20,13 @@ namespace {
 
 // Blocks of a regular file scanned at a time.
 constexpr std::size_t kBlock = 256 * 1024;
-// Lines of the second kind kept, when a file mixes them with UTF-8.
-constexpr std::size_t kOtherText = 16 * 1024;
+// Lines of each kind kept, for a file that mixes UTF-8 with another charset.
+constexpr std::size_t kPartText = 16 * 1024;
 // The most of a regular file that is weighed: every byte value of it takes
 // part in any case.
 constexpr std::uint64_t kLargestSample = 1024 * 1024;
 
-bool AllAscii(const unsigned char* bytes, std::size_t size) {
-  std::uint64_t any = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    any |= word;
-  }
-  for (; i < size; ++i)
-    any |= bytes[i];
-  return (any & 0x8080808080808080ull) == 0;
-}
+bool AllAscii(const unsigned char* bytes, std::size_t size) { return kernels::AsciiPrefix(bytes, size) == size; }
 
 // Sorts each line that holds a byte from 0x80 as UTF-8 or not, in place
 // where the line lies whole in a block, else from a copy of its pieces; a
@@ -87,31 +78,23 @@ private:
   // Whether the first sequence from 0x80 in `bytes` may be UTF-8: a line
   // of a legacy charset almost always fails there, before the whole check.
   static bool FirstSequenceMayBeUtf8(const unsigned char* bytes, std::size_t size) {
-    std::size_t at = 0;
-    while (at < size && bytes[at] < 0x80)
-      ++at;
-    if (at == size)
-      return true;
-    const unsigned char lead = bytes[at];
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0)
-      return false;
-    for (std::size_t k = 1; k < length && at + k < size; ++k)
-      if ((bytes[at + k] & 0xC0) != 0x80)
-        return false;
-    return true;
+    const std::size_t at = kernels::AsciiPrefix(bytes, size);
+    return at == size || kernels::ReadUtf8Sequence(bytes + at, size - at).status != kernels::KernelStatus::InvalidSequence;
   }
 
   void Judge(const unsigned char* bytes, std::size_t size) {
     if (AllAscii(bytes, size))
       return; // a piece of a long line, all ASCII
-    if (FirstSequenceMayBeUtf8(bytes, size) && check_(bytes, size).status == kernels::KernelStatus::Ok) {
-      ++scan_.utf8Lines;
-      return;
-    }
-    ++scan_.otherLines;
-    if (scan_.otherText.size() < kOtherText)
-      scan_.otherText.append(reinterpret_cast<const char*>(bytes), std::min(size, kOtherText - scan_.otherText.size()));
+    const bool utf8 = FirstSequenceMayBeUtf8(bytes, size) && check_(bytes, size).status == kernels::KernelStatus::Ok;
+    ++(utf8 ? scan_.utf8Lines : scan_.otherLines);
+    Keep(utf8 ? scan_.utf8Text : scan_.otherText, bytes, size);
+  }
+
+  // Whole lines, so that each part is read in its words; of a first line
+  // longer than all that is kept, its start.
+  static void Keep(std::string& text, const unsigned char* bytes, std::size_t size) {
+    if (text.empty() || text.size() + size <= kPartText)
+      text.append(reinterpret_cast<const char*>(bytes), std::min(size, kPartText - text.size()));
   }
 
   InputScan& scan_;
@@ -155,7 +138,7 @@ void Count(InputScan& scan, const unsigned char* bytes, std::size_t size, std::u
 
 // Bytes of the words around each byte value from 0x80 that the sample lacks:
 // what tells apart pages that read the sample alike.
-std::string LateWords(DataInputFile& input, const InputScan& scan, const FirstOffsets& first) {
+std::vector<std::string> LateWindows(DataInputFile& input, const InputScan& scan, const FirstOffsets& first) {
   std::array<bool, 256> inSample{};
   for (const char byte : scan.sample)
     inSample[static_cast<unsigned char>(byte)] = true;
@@ -170,15 +153,14 @@ std::string LateWords(DataInputFile& input, const InputScan& scan, const FirstOf
     windows.emplace_back(from, from + 2 * weights::kLateWordContext);
   }
   std::sort(windows.begin(), windows.end());
-  std::string words;
+  std::vector<std::string> words;
   for (std::size_t i = 0; i < windows.size();) {
     auto [from, to] = windows[i];
     for (++i; i < windows.size() && windows[i].first <= to; ++i)
       to = std::max(to, windows[i].second);
     std::string window(static_cast<std::size_t>(to - from), '\0');
     window.resize(static_cast<std::size_t>(input.ReadAt(window.data(), window.size(), from)));
-    words += '\n';
-    words += window;
+    words.push_back(std::move(window));
   }
   return words;
 }
@@ -259,7 +241,7 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize, bool wholeFi
   scan.sample.resize(static_cast<std::size_t>(input.ReadAt(scan.sample.data(), length, from)));
   scan.sampleCut = from + scan.sample.size() < offset;
   if (scan.sampleCut)
-    scan.lateWords = LateWords(input, scan, first);
+    scan.lateWindows = LateWindows(input, scan, first);
   return scan;
 }
 

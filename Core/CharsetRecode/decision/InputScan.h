@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Tarsel::Core {
 class DataInputFile;
@@ -21,16 +22,19 @@ struct InputScan {
   std::string sample;
   bool sampleCut = false; // the input goes on past the sample
   // In a regular file, the words around each byte value from 0x80 that
-  // occurs only past the sample, one window a line.
-  std::string lateWords;
+  // occurs only past the sample, a window each, as the file holds them:
+  // where a window begins and ends inside a character is each charset's
+  // to find.
+  std::vector<std::string> lateWindows;
   // Bytes whose values take part: all of a regular file, else the head.
   std::uint64_t examined = 0;
   std::uint64_t nonAscii = 0; // among those
   std::array<bool, 256> present{}; // the byte values among those
-  // Lines that hold a byte from 0x80: valid UTF-8, or not; and, when there
-  // are both, some of the second kind, to name their charset by.
+  // Lines that hold a byte from 0x80: valid UTF-8, or not; and the first
+  // of each kind, to weigh each part by when there are both.
   std::uint64_t utf8Lines = 0;
   std::uint64_t otherLines = 0;
+  std::string utf8Text;
   std::string otherText;
 };
 

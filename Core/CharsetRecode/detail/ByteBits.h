@@ -4,24 +4,17 @@
 // SSE2 sixteen bytes at a time, elsewhere eight in a word.
 
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "../kernels/AsciiScan.h"
+
 namespace Tarsel::Core::detail {
 
 #if !defined(__SSE2__)
-// Eight bytes as a word, byte i in bits 8i to 8i + 7 on any byte order.
-inline std::uint64_t EightBytes(const unsigned char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  return word;
-}
+using kernels::EightBytes;
 
 // The high bit of each byte of `word`, bit i from byte i: the multiplication
 // moves each into the top byte, where no two meet.

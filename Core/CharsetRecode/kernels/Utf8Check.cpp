@@ -1,28 +1,14 @@
-// The check of each path, of the one this process takes, and where a
-// buffer's whole sequences end.
+// The check's paths this processor runs, the one this process takes (the
+// paths themselves are rows of KernelDispatch.cpp), and where a buffer's
+// whole sequences end.
 
 #include "Utf8Check.h"
 
 #include "KernelDispatch.h"
-#include "Utf8CheckPaths.h"
 
 namespace Tarsel::Core::kernels {
 
 std::vector<VectorUnit> Utf8CheckPaths() { return RunnablePaths(Kernel::Utf8Check, MachineFeatures()); }
-
-Utf8Check Utf8CheckFor(VectorUnit unit) {
-  switch (unit) {
-#if defined(CHARSETRECODE_X86_KERNELS)
-  case VectorUnit::Ssse3: return &CheckUtf8Ssse3;
-  case VectorUnit::Avx2: return &CheckUtf8Avx2;
-  case VectorUnit::Avx512: return &CheckUtf8Avx512;
-#endif
-#if defined(CHARSETRECODE_NEON_KERNELS)
-  case VectorUnit::Neon: return &CheckUtf8Neon;
-#endif
-  default: return &CheckUtf8Scalar;
-  }
-}
 
 Utf8Check ChosenUtf8Check() {
   static const Utf8Check chosen = Utf8CheckFor(PathOf(Kernel::Utf8Check));

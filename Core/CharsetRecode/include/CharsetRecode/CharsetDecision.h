@@ -65,6 +65,10 @@ struct CHARSETRECODE_EXPORT CharsetDecision {
   // from WINDOWS-1250 (3 non-ASCII bytes)"); or, with an answer, what
   // settled it when that is more than the detector's word. Empty otherwise.
   std::string reason;
+  // Without an answer, the charsets whose readings the models could not
+  // tell apart, the likeliest first: naming any of them reads the input
+  // as it reads it.
+  std::vector<std::string> unseparated;
   // The user's interface language chose among equally plausible readings.
   bool languageBrokeTie = false;
   // No answer, for the content is binary data: zero bytes in bulk, or

@@ -1,21 +1,31 @@
-// The code page tables of the language fallback: a language tag's default
-// Windows code page, and a code page's iconv charset name.
-
-#include "CodePageTables.h"
+// The preferred-language fallback: the user's first preferred interface
+// language, through its default Windows code page, to an iconv charset name;
+// and its two tables, a language tag's code page and a code page's name.
 
 #include <CharsetRecode/CharsetEncoding.h>
 
+#include <cstddef>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
+
+#if defined(__APPLE__)
+#include <CoreFoundation/CoreFoundation.h>
+#else
+#include <Platform/CoreFoundation.h>
+#endif
 
 namespace Tarsel::Core {
 
-namespace detail {
+namespace {
 
 using CodePageMap = std::map<std::string, std::string>;
 
+// The iconv charset name of a Windows code page ("1251" gives "CP1251"), the
+// empty string for one without. Keys are compared byte for byte.
 std::string FindIconvCharsetEncoding(const std::string& codePage) {
   static const CodePageMap::value_type values[67] = {
       {"28591", "CP819"}, {"28592", "ISO-8859-2"}, {"28593", "ISO-8859-3"}, {"28594", "ISO-8859-4"},
@@ -41,7 +51,7 @@ std::string FindIconvCharsetEncoding(const std::string& codePage) {
   return found == codesetToEncoding.end() ? std::string() : found->second;
 }
 
-} // namespace detail
+} // namespace
 
 std::string GetDefaultWindowsCodePageForISOLanguage(const std::string& language) {
   static const std::pair<std::string, std::string> mapLCIDToCodePage[351] = {
@@ -136,6 +146,52 @@ std::string GetDefaultWindowsCodePageForISOLanguage(const std::string& language)
     if (tag == language)
       return codePage;
   return {};
+}
+
+namespace {
+
+struct ArrayRelease {
+  void operator()(const void* array) const noexcept { CFRelease(array); }
+};
+using OwnedArray = std::unique_ptr<const void, ArrayRelease>;
+
+std::string AsciiLanguageTag(CFStringRef language) {
+  if (language == nullptr)
+    return {};
+  const CFIndex length = CFStringGetLength(language);
+  if (length == 0)
+    return {};
+  if (const char* direct = CFStringGetCStringPtr(language, kCFStringEncodingASCII))
+    return direct;
+
+  const CFIndex maximum = CFStringGetMaximumSizeForEncoding(length, kCFStringEncodingASCII);
+  if (maximum + 1 <= 0) // kCFNotFound: no room for even the terminating zero
+    return {};
+  std::vector<char> buffer(static_cast<std::size_t>(maximum) + 1, '\0');
+  if (!CFStringGetCString(language, buffer.data(), static_cast<CFIndex>(buffer.size()), kCFStringEncodingASCII))
+    return {};
+  return buffer.data();
+}
+
+} // namespace
+
+std::string CharsetEncoding::UserLanguageCharset() {
+  OwnedArray languages(CFLocaleCopyPreferredLanguages());
+  if (!languages)
+    return {};
+  const auto array = static_cast<CFArrayRef>(languages.get());
+  if (CFArrayGetCount(array) < 1)
+    return {};
+
+  // Only the most preferred language counts, spelled as the platform has it.
+  const auto first = static_cast<CFStringRef>(CFArrayGetValueAtIndex(array, 0));
+  const std::string codePage = GetDefaultWindowsCodePageForISOLanguage(AsciiLanguageTag(first));
+  languages.reset();
+  return FindIconvCharsetEncoding(codePage);
+}
+
+std::string CharsetEncoding::DetectCharsetEncodingImpl(const ioPath& /*path*/, const std::string& /*codeset*/) {
+  return UserLanguageCharset();
 }
 
 } // namespace Tarsel::Core

@@ -1,15 +1,21 @@
-// The UTF-16 to UTF-8 conversion, from a file or an open stream, through the
-// decoder's path this processor takes.
+// The library's generic operations: the names of the Unicode forms and their
+// byte-order marks with the check of a file's head for one, the detection of
+// an encoding from a file's first 100 bytes, and the UTF-16 to UTF-8
+// conversion with its two throw sites.
 
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/InvalidUtf16Sequence.h>
 
 #include <cstdint>
 #include <cstring>
+#include <locale>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include <boost/exception/errinfo_errno.hpp>
+#include <uchardet.h>
 
 #include <Tarsel/CallStack.h>
 #include <Tarsel/Core/DataInputFile.h>
@@ -18,9 +24,98 @@
 #include <Tarsel/Exception.h>
 #include <Tarsel/Throw.h>
 
+#include "detail/LocaleCodeset.h"
+#include "detail/ReusedDetector.h"
 #include "kernels/Utf16Decode.h"
 
 namespace Tarsel::Core {
+
+// The marks.
+
+const std::string CharsetEncoding::UTF8 = "UTF-8";
+const std::string CharsetEncoding::UTF16_BE = "UTF-16BE";
+const std::string CharsetEncoding::UTF16_LE = "UTF-16LE";
+const std::string CharsetEncoding::UTF32_BE = "UTF-32BE";
+const std::string CharsetEncoding::UTF32_LE = "UTF-32LE";
+
+const unsigned char CharsetEncoding::UTF8_BOM[4] = {0xEF, 0xBB, 0xBF, 0x00};
+const unsigned char CharsetEncoding::UTF16_BE_BOM[3] = {0xFE, 0xFF, 0x00};
+const unsigned char CharsetEncoding::UTF16_LE_BOM[3] = {0xFF, 0xFE, 0x00};
+const unsigned char CharsetEncoding::UTF32_BE_BOM[5] = {0x00, 0x00, 0xFE, 0xFF, 0x00};
+const unsigned char CharsetEncoding::UTF32_LE_BOM[5] = {0xFF, 0xFE, 0x00, 0x00, 0x00};
+
+namespace {
+
+struct MarkItem {
+  std::string name;
+  const unsigned char* mark;
+  std::size_t length;
+};
+
+} // namespace
+
+std::string CharsetEncoding::CheckForUnicode(const ioPath& path) {
+  const auto stream = DataInputFile::Create(path);
+  char head[4];
+  const std::uint64_t delivered = stream->Read(head, sizeof head);
+  return CheckStringForUnicode(std::string(head, delivered));
+}
+
+std::string CharsetEncoding::CheckStringForUnicode(const std::string& head) {
+  // UTF-32LE's mark begins with UTF-16LE's: the longer one is tried first.
+  static const MarkItem items[] = {
+      {UTF8, UTF8_BOM, sizeof UTF8_BOM - 1},
+      {UTF16_BE, UTF16_BE_BOM, sizeof UTF16_BE_BOM - 1},
+      {UTF32_BE, UTF32_BE_BOM, sizeof UTF32_BE_BOM - 1},
+      {UTF32_LE, UTF32_LE_BOM, sizeof UTF32_LE_BOM - 1},
+      {UTF16_LE, UTF16_LE_BOM, sizeof UTF16_LE_BOM - 1},
+  };
+  for (const MarkItem& item : items)
+    if (item.length <= head.size() && std::memcmp(head.data(), item.mark, item.length) == 0)
+      return item.name;
+  return {};
+}
+
+// Detection from content.
+
+namespace {
+
+// The default locale's name; empty when the environment names a locale that
+// this machine lacks, which says nothing of the file and must not stop the
+// language fallback.
+std::string DefaultLocaleName() {
+  try {
+    return std::locale("").name();
+  } catch (const std::runtime_error&) {
+    return {};
+  }
+}
+
+} // namespace
+
+std::string CharsetEncoding::DetectStringCharsetEncoding(const std::string& data) {
+  const detail::Detector detector(uchardet_new());
+  if (!detector)
+    throw std::bad_alloc();
+  const int status = uchardet_handle_data(detector.get(), data.data(), data.size());
+  uchardet_data_end(detector.get());
+  if (status != 0)
+    return {};
+  return uchardet_get_charset(detector.get());
+}
+
+std::string CharsetEncoding::DetectCharsetEncoding(const ioPath& path) {
+  const auto stream = DataInputFile::Create(path);
+  char sample[100];
+  const std::uint64_t delivered = stream->Read(sample, sizeof sample);
+  std::string answer = DetectStringCharsetEncoding(std::string(sample, delivered));
+  if (!answer.empty())
+    return answer;
+  // The stream stays held until the fallback has answered.
+  return DetectCharsetEncodingImpl(path, detail::LocaleCodeset(DefaultLocaleName()));
+}
+
+// The UTF-16 to UTF-8 conversion.
 
 // Its type information lives here, in the library, once: the conversion
 // throws it where the decoder stops, and callers catch it across the
