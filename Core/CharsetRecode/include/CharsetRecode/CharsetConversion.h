@@ -42,7 +42,7 @@ struct CHARSETRECODE_EXPORT RewrittenDeclaration {
 // What a conversion did.
 struct CHARSETRECODE_EXPORT ConversionResult {
   std::uint64_t bytesRead = 0;    // of the input, from where it stood
-  std::uint64_t bytesWritten = 0; // of UTF-8, the mark included
+  std::uint64_t bytesWritten = 0; // of the output, the mark included
   // Bytes at the end of the input that carried no character and were left
   // out: 1 for UTF-16 of an odd length; 0 otherwise.
   std::uint64_t bytesLeftOut = 0;
