@@ -32,6 +32,9 @@ struct BytePair {
 };
 struct BytePairs {
   std::vector<BytePair> pairs;
+  // Neighbours as written, of which one is from 0x80, that may be a small
+  // letter then a capital: what a reading's shifts of case are counted from.
+  std::vector<BytePair> casePairs;
   std::array<std::uint32_t, 256> highCounts{};
   std::vector<std::uint8_t> highPresent; // the bytes from 0x80 that it holds, in order
   AsciiLetters context{};
@@ -55,8 +58,28 @@ BytePairs PairBytes(const std::string& sample) {
     }
   } clear{counts, touched};
   std::uint8_t previous = ' ';
+  std::uint8_t previousAsWritten = ' ';
+  thread_local std::vector<std::uint32_t> keptCaseCounts(1 << 16, 0);
+  std::vector<std::uint32_t>& caseCounts = keptCaseCounts;
+  std::vector<std::uint16_t> caseTouched;
+  struct ClearCase {
+    std::vector<std::uint32_t>& counts;
+    const std::vector<std::uint16_t>& touched;
+    ~ClearCase() {
+      for (const std::uint16_t key : touched)
+        counts[key] = 0;
+    }
+  } clearCase{caseCounts, caseTouched};
   for (const char c : sample) {
     auto byte = static_cast<std::uint8_t>(c);
+    // An ASCII capital before, or a small letter after, shifts no case.
+    if ((byte >= 0x80 || previousAsWritten >= 0x80) && (previousAsWritten >= 0x80 || (previousAsWritten >= 'a' && previousAsWritten <= 'z')) &&
+        (byte >= 0x80 || (byte >= 'A' && byte <= 'Z'))) {
+      const auto key = static_cast<std::uint16_t>(previousAsWritten << 8 | byte);
+      if (caseCounts[key]++ == 0)
+        caseTouched.push_back(key);
+    }
+    previousAsWritten = byte;
     if (byte < 0x80)
       byte = static_cast<std::uint8_t>(Fold(byte));
     if (byte == ' ' && previous == ' ')
@@ -80,6 +103,9 @@ BytePairs PairBytes(const std::string& sample) {
   bytes.pairs.reserve(touched.size());
   for (const std::uint16_t key : touched)
     bytes.pairs.push_back({std::uint8_t(key >> 8), std::uint8_t(key & 0xFF), counts[key]});
+  bytes.casePairs.reserve(caseTouched.size());
+  for (const std::uint16_t key : caseTouched)
+    bytes.casePairs.push_back({std::uint8_t(key >> 8), std::uint8_t(key & 0xFF), caseCounts[key]});
   return bytes;
 }
 
@@ -88,6 +114,8 @@ BytePairs PairBytes(const std::string& sample) {
 struct ByteReadings {
   std::array<char32_t, 256> folded{};
   std::array<bool, 256> noText{};
+  std::array<bool, 256> small{};
+  std::array<bool, 256> capital{};
 };
 
 const ByteReadings& ReadingsOf(const CharsetRow& row) {
@@ -97,12 +125,24 @@ const ByteReadings& ReadingsOf(const CharsetRow& row) {
     for (unsigned byte = 0; byte < 256; ++byte) {
       made.folded[byte] = byte < 0x80 ? char32_t(byte) : Fold(row.table[byte]);
       made.noText[byte] = row.table[byte] == kNoCharacter || !IsTextCharacter(row.table[byte]);
+      const char32_t c = byte < 0x80 ? char32_t(byte) : row.table[byte];
+      made.small[byte] = c != kNoCharacter && detail::IsLower(c);
+      made.capital[byte] = c != kNoCharacter && detail::IsUpper(c);
     }
     return made;
   });
 }
 
 const std::array<char32_t, 256>& FoldedTable(const CharsetRow& row) { return ReadingsOf(row).folded; }
+
+std::uint64_t CaseShiftsThroughTable(const BytePairs& bytes, const CharsetRow& row) {
+  const ByteReadings& readings = ReadingsOf(row);
+  std::uint64_t shifts = 0;
+  for (const BytePair& pair : bytes.casePairs)
+    if (readings.small[pair.first] && readings.capital[pair.second])
+      shifts += pair.count;
+  return shifts;
+}
 
 bool ComposesAny(const char32_t* table, const InputScan& scan) {
   for (unsigned byte = 0x80; byte < 256; ++byte)
@@ -201,6 +241,7 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
 LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>& languages, const BytePairs& bytes) {
   const std::vector<const LanguageModel*>& models = ModelsOf(row);
   const std::vector<BytePlaces>& places = PlacesOf(row);
+  const std::uint64_t shifts = CaseShiftsThroughTable(bytes, row);
   LanguageFit fit;
   for (const std::size_t i : languages) {
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
@@ -209,6 +250,7 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
     std::uint64_t cost = 0;
     for (const BytePair& pair : bytes.pairs)
       cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
+    cost += shifts * models[i]->caseShiftCost;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {models[i], cost, around};
   }
@@ -324,7 +366,8 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       return;
     }
     candidate.pairs = PairsOf(candidate.text);
-    const LanguageFit fit = BestFit(ModelsOf(*candidate.row), candidate.pairs, bytes.context);
+    const LanguageFit fit =
+        BestFit(ModelsOf(*candidate.row), candidate.pairs, bytes.context, CaseShiftsOf(candidate.text));
     candidate.language = fit.model;
     candidate.cost = fit.cost;
     candidate.contextCost = fit.contextCost;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "DecisionWeights.h"
+#include "RequiredMargin.h"
 
 namespace Tarsel::Core::decision {
 
@@ -23,10 +24,7 @@ std::string Described(const CandidateReading& reading) {
 }
 
 bool Plausible(const CandidateReading& reading) {
-  const Script script = reading.row->script;
-  const bool syllables = script == Script::Japanese || script == Script::Chinese || script == Script::Korean;
-  return BitsPerCharacter(reading) <=
-         (syllables ? weights::kFloorBitsPerSyllable : weights::kFloorBitsPerCharacter);
+  return BitsPerCharacter(reading) <= FloorBitsPerCharacter(reading.row->script);
 }
 
 const CandidateReading* Find(const std::vector<CandidateReading>& candidates, const char* name) {
@@ -95,7 +93,7 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
     // (Romanian's cedilla and comma below): priors alone cannot tell.
     verdict.reason = "cannot tell " + Described(*best) + " from " + Described(*verdict.runnerUp) +
                      ": they read it as the same words";
-  } else if (verdict.runnerUp != nullptr && verdict.marginBits < weights::kMarginBits) {
+  } else if (verdict.runnerUp != nullptr && verdict.marginBits < RequiredMarginBits(best->units, *best->row)) {
     verdict.reason = "cannot tell " + Described(*best) + " from " + Described(*verdict.runnerUp) + ": " +
                      Bits(verdict.marginBits) + " bits apart";
   } else {

@@ -22,6 +22,10 @@ using FoldedPairs = std::vector<FoldedPair>;
 // U+0080.
 FoldedPairs PairsOf(const std::u32string& text);
 
+// How often, in `text` as written, a capital follows a small letter where
+// one of the two is from U+0080: each pays the model's caseShiftCost.
+std::uint64_t CaseShiftsOf(const std::u32string& text);
+
 // The alphabets, told apart where they meet inside a word: a letter of one
 // next to a letter of another is what a page read as another page gives.
 // Ideographs, kana and Hangul mix with Latin letters in real words, and
@@ -83,6 +87,6 @@ struct LanguageFit {
   std::uint64_t contextCost = 0;      // of the letters around
 };
 LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs,
-                    const AsciiLetters& context);
+                    const AsciiLetters& context, std::uint64_t caseShifts = 0);
 
 } // namespace Tarsel::Core::decision
