@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
       std::max(kLeastEach, (kLeastSamples + pairs.size() * std::size(kSizes) - 1) / (pairs.size() * std::size(kSizes)));
 
   std::cout << "language\tscript\tcharset\tsize\tbytes\tleader\tleader_prior\tleader_right\trunner_up\tlead_bits"
-               "\tevidence\tleader_bits_per_character\toutcome\n";
+               "\tevidence\tleader_bits_per_character\tleader_language\toutcome\n";
   for (const Pair& pair : pairs) {
     Converter encode(pair.row->name, "UTF-8");
     Converter decode("UTF-8", pair.row->name);
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
         line << pair.language->tag << '\t' << ScriptName(pair.language->script) << '\t' << pair.row->name << '\t'
              << size << '\t' << sample.size() << '\t';
         if (verdict.best == nullptr) {
-          line << "-\t-\t-\t-\t-\t-\t-\trefused\n";
+          line << "-\t-\t-\t-\t-\t-\t-\t-\trefused\n";
           std::cout << line.str();
           continue;
         }
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
           std::snprintf(lead, sizeof lead, "%.3f", verdict.marginBits);
         line << verdict.best->row->name << '\t' << verdict.best->row->priorBits << '\t' << (leaderRight ? 1 : 0)
              << '\t' << (verdict.runnerUp ? verdict.runnerUp->row->name : "-") << '\t' << lead << '\t'
-             << verdict.best->units << '\t' << bits << '\t' << outcome << '\n';
+             << verdict.best->units << '\t' << bits << '\t' << verdict.best->language->tag << '\t' << outcome << '\n';
         std::cout << line.str();
       }
     }

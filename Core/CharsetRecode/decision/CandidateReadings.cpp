@@ -29,12 +29,13 @@ struct BytePair {
   std::uint8_t first;
   std::uint8_t second;
   std::uint32_t count;
+  // Of those, the ones that shift case where the reading has a small letter
+  // then a capital: all, but where an ASCII letter was written as a capital
+  // before, or as a small letter after.
+  std::uint32_t shiftable;
 };
 struct BytePairs {
   std::vector<BytePair> pairs;
-  // Neighbours as written, of which one is from 0x80, that may be a small
-  // letter then a capital: what a reading's shifts of case are counted from.
-  std::vector<BytePair> casePairs;
   std::array<std::uint32_t, 256> highCounts{};
   std::vector<std::uint8_t> highPresent; // the bytes from 0x80 that it holds, in order
   AsciiLetters context{};
@@ -43,43 +44,29 @@ struct BytePairs {
 
 BytePairs PairBytes(const std::string& sample) {
   BytePairs bytes;
-  // Counted in place, in a table kept per thread; only the entries touched
+  // Counted in place, in tables kept per thread; only the entries touched
   // are cleared again.
   thread_local std::vector<std::uint32_t> keptCounts(1 << 16, 0);
+  thread_local std::vector<std::uint32_t> keptShiftable(1 << 16, 0);
   std::vector<std::uint32_t>& counts = keptCounts;
+  std::vector<std::uint32_t>& shiftable = keptShiftable;
   std::vector<std::uint16_t> touched;
   // Cleared on every way out, an exception's too, for the next sample.
   struct Clear {
     std::vector<std::uint32_t>& counts;
+    std::vector<std::uint32_t>& shiftable;
     const std::vector<std::uint16_t>& touched;
     ~Clear() {
       for (const std::uint16_t key : touched)
-        counts[key] = 0;
+        counts[key] = shiftable[key] = 0;
     }
-  } clear{counts, touched};
+  } clear{counts, shiftable, touched};
   std::uint8_t previous = ' ';
-  std::uint8_t previousAsWritten = ' ';
-  thread_local std::vector<std::uint32_t> keptCaseCounts(1 << 16, 0);
-  std::vector<std::uint32_t>& caseCounts = keptCaseCounts;
-  std::vector<std::uint16_t> caseTouched;
-  struct ClearCase {
-    std::vector<std::uint32_t>& counts;
-    const std::vector<std::uint16_t>& touched;
-    ~ClearCase() {
-      for (const std::uint16_t key : touched)
-        counts[key] = 0;
-    }
-  } clearCase{caseCounts, caseTouched};
+  bool previousSmall = false; // as written
   for (const char c : sample) {
     auto byte = static_cast<std::uint8_t>(c);
-    // An ASCII capital before, or a small letter after, shifts no case.
-    if ((byte >= 0x80 || previousAsWritten >= 0x80) && (previousAsWritten >= 0x80 || (previousAsWritten >= 'a' && previousAsWritten <= 'z')) &&
-        (byte >= 0x80 || (byte >= 'A' && byte <= 'Z'))) {
-      const auto key = static_cast<std::uint16_t>(previousAsWritten << 8 | byte);
-      if (caseCounts[key]++ == 0)
-        caseTouched.push_back(key);
-    }
-    previousAsWritten = byte;
+    const bool capital = byte >= 'A' && byte <= 'Z';
+    const bool small = byte >= 'a' && byte <= 'z';
     if (byte < 0x80)
       byte = static_cast<std::uint8_t>(Fold(byte));
     if (byte == ' ' && previous == ' ')
@@ -90,11 +77,13 @@ BytePairs PairBytes(const std::string& sample) {
       const auto key = static_cast<std::uint16_t>(previous << 8 | byte);
       if (counts[key]++ == 0)
         touched.push_back(key);
+      shiftable[key] += (previous >= 0x80 || previousSmall) && (byte >= 0x80 || capital);
       bytes.adjacentHighBytes = bytes.adjacentHighBytes || (byte >= 0x80 && previous >= 0x80);
     }
     if (byte >= 0x80)
       ++bytes.highCounts[byte];
     previous = byte;
+    previousSmall = small;
   }
   for (unsigned byte = 0x80; byte < 256; ++byte)
     if (bytes.highCounts[byte] != 0)
@@ -102,10 +91,7 @@ BytePairs PairBytes(const std::string& sample) {
   std::sort(touched.begin(), touched.end());
   bytes.pairs.reserve(touched.size());
   for (const std::uint16_t key : touched)
-    bytes.pairs.push_back({std::uint8_t(key >> 8), std::uint8_t(key & 0xFF), counts[key]});
-  bytes.casePairs.reserve(caseTouched.size());
-  for (const std::uint16_t key : caseTouched)
-    bytes.casePairs.push_back({std::uint8_t(key >> 8), std::uint8_t(key & 0xFF), caseCounts[key]});
+    bytes.pairs.push_back({std::uint8_t(key >> 8), std::uint8_t(key & 0xFF), counts[key], shiftable[key]});
   return bytes;
 }
 
@@ -125,9 +111,10 @@ const ByteReadings& ReadingsOf(const CharsetRow& row) {
     for (unsigned byte = 0; byte < 256; ++byte) {
       made.folded[byte] = byte < 0x80 ? char32_t(byte) : Fold(row.table[byte]);
       made.noText[byte] = row.table[byte] == kNoCharacter || !IsTextCharacter(row.table[byte]);
-      const char32_t c = byte < 0x80 ? char32_t(byte) : row.table[byte];
-      made.small[byte] = c != kNoCharacter && detail::IsLower(c);
-      made.capital[byte] = c != kNoCharacter && detail::IsUpper(c);
+      // ASCII letters come folded: their case as written is the pair's.
+      const bool asciiLetter = byte >= 'a' && byte <= 'z';
+      made.small[byte] = asciiLetter || (byte >= 0x80 && row.table[byte] != kNoCharacter && detail::IsLower(row.table[byte]));
+      made.capital[byte] = asciiLetter || (byte >= 0x80 && row.table[byte] != kNoCharacter && detail::IsUpper(row.table[byte]));
     }
     return made;
   });
@@ -135,12 +122,12 @@ const ByteReadings& ReadingsOf(const CharsetRow& row) {
 
 const std::array<char32_t, 256>& FoldedTable(const CharsetRow& row) { return ReadingsOf(row).folded; }
 
+// How often the row reads a small letter then a capital in the byte pairs.
 std::uint64_t CaseShiftsThroughTable(const BytePairs& bytes, const CharsetRow& row) {
   const ByteReadings& readings = ReadingsOf(row);
   std::uint64_t shifts = 0;
-  for (const BytePair& pair : bytes.casePairs)
-    if (readings.small[pair.first] && readings.capital[pair.second])
-      shifts += pair.count;
+  for (const BytePair& pair : bytes.pairs)
+    shifts += readings.small[pair.first] && readings.capital[pair.second] ? pair.shiftable : 0;
   return shifts;
 }
 
@@ -241,15 +228,27 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
 LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>& languages, const BytePairs& bytes) {
   const std::vector<const LanguageModel*>& models = ModelsOf(row);
   const std::vector<BytePlaces>& places = PlacesOf(row);
-  const std::uint64_t shifts = CaseShiftsThroughTable(bytes, row);
+  const ByteReadings& readings = ReadingsOf(row);
+  // The shifts of case, the same in every language, counted in the first
+  // language's pass over the pairs.
+  std::uint64_t shifts = 0;
+  bool first = true;
   LanguageFit fit;
   for (const std::size_t i : languages) {
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
     const BytePlaces& at = places[i];
     const std::uint64_t around = ContextCost(at, bytes.context);
     std::uint64_t cost = 0;
-    for (const BytePair& pair : bytes.pairs)
-      cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
+    if (first) {
+      for (const BytePair& pair : bytes.pairs) {
+        cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
+        shifts += readings.small[pair.first] && readings.capital[pair.second] ? pair.shiftable : 0;
+      }
+      first = false;
+    } else {
+      for (const BytePair& pair : bytes.pairs)
+        cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
+    }
     cost += shifts * models[i]->caseShiftCost;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {models[i], cost, around};
@@ -366,8 +365,12 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       return;
     }
     candidate.pairs = PairsOf(candidate.text);
-    const LanguageFit fit =
-        BestFit(ModelsOf(*candidate.row), candidate.pairs, bytes.context, CaseShiftsOf(candidate.text));
+    // A page that composes shifts case as its table's letters do (a mark
+    // between two letters aside); the multi-byte charsets write languages
+    // without case.
+    const std::uint64_t shifts =
+        candidate.row->kind == CharsetKind::SingleByte ? CaseShiftsThroughTable(bytes, *candidate.row) : 0;
+    const LanguageFit fit = BestFit(ModelsOf(*candidate.row), candidate.pairs, bytes.context, shifts);
     candidate.language = fit.model;
     candidate.cost = fit.cost;
     candidate.contextCost = fit.contextCost;

@@ -6246,10 +6246,10 @@ const LanguageModel kModels[] = {
     {"ar", "Arabic", Script::Arabic, kArCharacters, kArCharacterCosts, std::size(kArCharacters), kArPairs, kArPairCosts, std::size(kArPairs), 0},
     {"fa", "Persian", Script::Arabic, kFaCharacters, kFaCharacterCosts, std::size(kFaCharacters), kFaPairs, kFaPairCosts, std::size(kFaPairs), 22},
     {"th", "Thai", Script::Thai, kThCharacters, kThCharacterCosts, std::size(kThCharacters), kThPairs, kThPairCosts, std::size(kThPairs), 0},
-    {"ja", "Japanese", Script::Japanese, kJaCharacters, kJaCharacterCosts, std::size(kJaCharacters), kJaPairs, kJaPairCosts, std::size(kJaPairs), 34},
-    {"zh-Hans", "Chinese (Simplified)", Script::Chinese, kZhHansCharacters, kZhHansCharacterCosts, std::size(kZhHansCharacters), kZhHansPairs, kZhHansPairCosts, std::size(kZhHansPairs), 47},
+    {"ja", "Japanese", Script::Japanese, kJaCharacters, kJaCharacterCosts, std::size(kJaCharacters), kJaPairs, kJaPairCosts, std::size(kJaPairs), 0},
+    {"zh-Hans", "Chinese (Simplified)", Script::Chinese, kZhHansCharacters, kZhHansCharacterCosts, std::size(kZhHansCharacters), kZhHansPairs, kZhHansPairCosts, std::size(kZhHansPairs), 0},
     {"zh-Hant", "Chinese (Traditional)", Script::Chinese, kZhHantCharacters, kZhHantCharacterCosts, std::size(kZhHantCharacters), kZhHantPairs, kZhHantPairCosts, std::size(kZhHantPairs), 0},
-    {"ko", "Korean", Script::Korean, kKoCharacters, kKoCharacterCosts, std::size(kKoCharacters), kKoPairs, kKoPairCosts, std::size(kKoPairs), 35},
+    {"ko", "Korean", Script::Korean, kKoCharacters, kKoCharacterCosts, std::size(kKoCharacters), kKoPairs, kKoPairCosts, std::size(kKoPairs), 0},
 };
 
 } // namespace

@@ -232,17 +232,6 @@ const ScoringModel& ScoringModelOf(const LanguageModel& model) {
   return scoring[static_cast<std::size_t>(&model - LanguageModels())].Get([&] { return ScoringModel(model); });
 }
 
-std::uint64_t CaseShiftsOf(const std::u32string& text) {
-  std::uint64_t shifts = 0;
-  char32_t previous = U' ';
-  for (const char32_t c : text) {
-    if ((previous >= 0x80 || c >= 0x80) && detail::IsUpper(c) && detail::IsLower(previous))
-      ++shifts;
-    previous = c;
-  }
-  return shifts;
-}
-
 LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs,
                     const AsciiLetters& context, std::uint64_t caseShifts) {
   LanguageFit fit;

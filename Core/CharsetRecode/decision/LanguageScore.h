@@ -22,10 +22,6 @@ using FoldedPairs = std::vector<FoldedPair>;
 // U+0080.
 FoldedPairs PairsOf(const std::u32string& text);
 
-// How often, in `text` as written, a capital follows a small letter where
-// one of the two is from U+0080: each pays the model's caseShiftCost.
-std::uint64_t CaseShiftsOf(const std::u32string& text);
-
 // The alphabets, told apart where they meet inside a word: a letter of one
 // next to a letter of another is what a page read as another page gives.
 // Ideographs, kana and Hangul mix with Latin letters in real words, and
@@ -80,7 +76,8 @@ const ScoringModel& ScoringModelOf(const LanguageModel& model);
 using AsciiLetters = std::array<std::uint32_t, 26>;
 
 // The cheapest of `models` for `pairs` and the ASCII letters around them,
-// with both costs; null for none.
+// with both costs, each of `caseShifts` (a capital after a small letter)
+// paying the model's caseShiftCost; null for none.
 struct LanguageFit {
   const LanguageModel* model = nullptr;
   std::uint64_t cost = UINT64_MAX;    // of the pairs
