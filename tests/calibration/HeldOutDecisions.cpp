@@ -84,11 +84,24 @@ std::uint64_t HashOf(const std::string& text) {
   return hash;
 }
 
+// A control character other than a tab, C0 or C1: what a source's markup
+// left behind, not text, and what every reading refuses alike.
+bool HoldsControl(const std::string& line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+      return true;
+    if (byte == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) < 0xA0)
+      return true;
+  }
+  return false;
+}
+
 std::vector<std::string> LinesOf(const std::string& path) {
   std::ifstream in(path);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);)
-    if (!line.empty())
+    if (!line.empty() && !HoldsControl(line))
       lines.push_back(line);
   return lines;
 }

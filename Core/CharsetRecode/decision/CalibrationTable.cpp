@@ -13,7 +13,7 @@ namespace {
 // where the readings differ) from which a margin holds, in bits; no
 // margin (UINT32_MAX) where the held-out set saw a wrong leader at every lead.
 const CalibratedMargin kMargins[] = {
-    {0, 1, 24},
+    {0, 1, 16},
     {0, 48, 8},
     {0, 512, 1},
     {6, 1, 24},

@@ -29,10 +29,6 @@ struct BytePair {
   std::uint8_t first;
   std::uint8_t second;
   std::uint32_t count;
-  // Of those, the ones that shift case where the reading has a small letter
-  // then a capital: all, but where an ASCII letter was written as a capital
-  // before, or as a small letter after.
-  std::uint32_t shiftable;
 };
 struct BytePairs {
   std::vector<BytePair> pairs;
@@ -44,29 +40,23 @@ struct BytePairs {
 
 BytePairs PairBytes(const std::string& sample) {
   BytePairs bytes;
-  // Counted in place, in tables kept per thread; only the entries touched
+  // Counted in place, in a table kept per thread; only the entries touched
   // are cleared again.
   thread_local std::vector<std::uint32_t> keptCounts(1 << 16, 0);
-  thread_local std::vector<std::uint32_t> keptShiftable(1 << 16, 0);
   std::vector<std::uint32_t>& counts = keptCounts;
-  std::vector<std::uint32_t>& shiftable = keptShiftable;
   std::vector<std::uint16_t> touched;
   // Cleared on every way out, an exception's too, for the next sample.
   struct Clear {
     std::vector<std::uint32_t>& counts;
-    std::vector<std::uint32_t>& shiftable;
     const std::vector<std::uint16_t>& touched;
     ~Clear() {
       for (const std::uint16_t key : touched)
-        counts[key] = shiftable[key] = 0;
+        counts[key] = 0;
     }
-  } clear{counts, shiftable, touched};
+  } clear{counts, touched};
   std::uint8_t previous = ' ';
-  bool previousSmall = false; // as written
   for (const char c : sample) {
     auto byte = static_cast<std::uint8_t>(c);
-    const bool capital = byte >= 'A' && byte <= 'Z';
-    const bool small = byte >= 'a' && byte <= 'z';
     if (byte < 0x80)
       byte = static_cast<std::uint8_t>(Fold(byte));
     if (byte == ' ' && previous == ' ')
@@ -77,13 +67,11 @@ BytePairs PairBytes(const std::string& sample) {
       const auto key = static_cast<std::uint16_t>(previous << 8 | byte);
       if (counts[key]++ == 0)
         touched.push_back(key);
-      shiftable[key] += (previous >= 0x80 || previousSmall) && (byte >= 0x80 || capital);
       bytes.adjacentHighBytes = bytes.adjacentHighBytes || (byte >= 0x80 && previous >= 0x80);
     }
     if (byte >= 0x80)
       ++bytes.highCounts[byte];
     previous = byte;
-    previousSmall = small;
   }
   for (unsigned byte = 0x80; byte < 256; ++byte)
     if (bytes.highCounts[byte] != 0)
@@ -91,7 +79,7 @@ BytePairs PairBytes(const std::string& sample) {
   std::sort(touched.begin(), touched.end());
   bytes.pairs.reserve(touched.size());
   for (const std::uint16_t key : touched)
-    bytes.pairs.push_back({std::uint8_t(key >> 8), std::uint8_t(key & 0xFF), counts[key], shiftable[key]});
+    bytes.pairs.push_back({std::uint8_t(key >> 8), std::uint8_t(key & 0xFF), counts[key]});
   return bytes;
 }
 
@@ -111,10 +99,10 @@ const ByteReadings& ReadingsOf(const CharsetRow& row) {
     for (unsigned byte = 0; byte < 256; ++byte) {
       made.folded[byte] = byte < 0x80 ? char32_t(byte) : Fold(row.table[byte]);
       made.noText[byte] = row.table[byte] == kNoCharacter || !IsTextCharacter(row.table[byte]);
-      // ASCII letters come folded: their case as written is the pair's.
-      const bool asciiLetter = byte >= 'a' && byte <= 'z';
-      made.small[byte] = asciiLetter || (byte >= 0x80 && row.table[byte] != kNoCharacter && detail::IsLower(row.table[byte]));
-      made.capital[byte] = asciiLetter || (byte >= 0x80 && row.table[byte] != kNoCharacter && detail::IsUpper(row.table[byte]));
+      // Shifts of case are counted between bytes from 0x80 only.
+      const bool letter = byte >= 0x80 && row.table[byte] != kNoCharacter;
+      made.small[byte] = letter && detail::IsLower(row.table[byte]);
+      made.capital[byte] = letter && detail::IsUpper(row.table[byte]);
     }
     return made;
   });
@@ -127,7 +115,7 @@ std::uint64_t CaseShiftsThroughTable(const BytePairs& bytes, const CharsetRow& r
   const ByteReadings& readings = ReadingsOf(row);
   std::uint64_t shifts = 0;
   for (const BytePair& pair : bytes.pairs)
-    shifts += readings.small[pair.first] && readings.capital[pair.second] ? pair.shiftable : 0;
+    shifts += readings.small[pair.first] && readings.capital[pair.second] ? pair.count : 0;
   return shifts;
 }
 
@@ -242,7 +230,7 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
     if (first) {
       for (const BytePair& pair : bytes.pairs) {
         cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
-        shifts += readings.small[pair.first] && readings.capital[pair.second] ? pair.shiftable : 0;
+        shifts += readings.small[pair.first] && readings.capital[pair.second] ? pair.count : 0;
       }
       first = false;
     } else {
