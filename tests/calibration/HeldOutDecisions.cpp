@@ -1,11 +1,14 @@
 // The decision over text it was never trained on: each language's held-out
 // documents (written by scripts/make-language-models --fetch) in every
 // charset of the registry that writes the language, at several sizes, each
-// sample weighed as a decision weighs its input. One line a sample, with
-// the gates' verdict and what they were given, for scripts/make-calibration.
+// sample written to a file, scanned and weighed as a decision weighs it. One
+// line a sample, for scripts/make-calibration: what the gates were given
+// (the likeliest reading, whether it is right, its lead and its evidence),
+// and what the library's decision answered (right, refused or wrong).
 //
-//   held_out_decisions HELD_OUT_DIR [WRONG_DIR] > samples.tsv
-// WRONG_DIR, when given, receives each sample whose leader is wrong, as a file.
+//   held_out_decisions HELD_OUT_DIR WORK_DIR [WRONG_DIR] > samples.tsv
+// WORK_DIR holds each sample while it is decided; WRONG_DIR, when given,
+// receives each sample whose leader is wrong, as a file.
 
 #include <iconv.h>
 
@@ -21,13 +24,20 @@
 #include <string>
 #include <vector>
 
+#include <CharsetRecode/CharsetEncoding.h>
+#include <Tarsel/Core/DataInputFile.h>
+
 #include "decision/CandidateReadings.h"
 #include "decision/CandidateVerdict.h"
 #include "decision/CharsetRegistry.h"
+#include "decision/DeclaredCharset.h"
 #include "decision/InputScan.h"
 #include "decision/LanguageModel.h"
 
 namespace decision = Tarsel::Core::decision;
+using Tarsel::ioPath;
+using Tarsel::Core::CharsetEncoding;
+using Tarsel::Core::DataInputFile;
 
 namespace {
 
@@ -181,12 +191,13 @@ const char* ScriptName(decision::Script script) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::cerr << "usage: held_out_decisions HELD_OUT_DIR [WRONG_DIR]\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: held_out_decisions HELD_OUT_DIR WORK_DIR [WRONG_DIR]\n";
     return 2;
   }
   const std::string folder = argv[1];
-  const std::string wrongFolder = argc == 3 ? argv[2] : "";
+  const std::string samplePath = std::string(argv[2]) + "/sample";
+  const std::string wrongFolder = argc == 4 ? argv[3] : "";
   std::size_t wrongSamples = 0;
   struct Pair {
     const decision::LanguageModel* language;
@@ -235,22 +246,29 @@ int main(int argc, char** argv) {
         if (!decode.Convert(sample, text))
           continue;
 
-        decision::InputScan scan;
-        scan.sample = sample;
-        scan.head = sample;
-        scan.examined = sample.size();
-        for (const char byte : sample) {
-          scan.present[static_cast<unsigned char>(byte)] = true;
-          scan.nonAscii += static_cast<unsigned char>(byte) >> 7;
-        }
+        std::ofstream(samplePath, std::ios::binary | std::ios::trunc) << sample;
+        // The weighing as the decision asks it, from the decision's own scan.
+        const auto file = DataInputFile::Create(ioPath(samplePath));
+        const decision::InputScan scan = decision::ScanInput(*file, 64 * 1024, true);
+        const decision::CharsetRow* declared = decision::FindDeclaredCharset(scan.head, !scan.headCut).row;
         const std::vector<decision::CandidateReading> readings =
-            decision::ReadCandidates(scan, sample, false, nullptr);
-        const decision::CandidateVerdict verdict = decision::Weigh(readings, scan, nullptr);
+            decision::ReadCandidates(scan, scan.sample, scan.sampleCut, declared);
+        const decision::CandidateVerdict verdict = decision::Weigh(readings, scan, declared);
+        // And what the library answers, every other rule included.
+        const Tarsel::Core::CharsetDecision answer =
+            CharsetEncoding::DecideCharset(*DataInputFile::Create(ioPath(samplePath)));
+        const decision::CharsetRow* answered = answer.Answered() ? decision::FindCharset(answer.charset) : nullptr;
+        std::string answerText;
+        const bool answeredRight =
+            answer.Answered() && (answered != nullptr ? ReadsRight(sample, *answered, *pair.row, text)
+                                                      : Converter("UTF-8", answer.charset.c_str()).Convert(sample, answerText) &&
+                                                            answerText == text);
+        const char* outcome = !answer.Answered() ? "refused" : answeredRight ? "right" : "wrong";
         std::ostringstream line;
         line << pair.language->tag << '\t' << ScriptName(pair.language->script) << '\t' << pair.row->name << '\t'
              << size << '\t' << sample.size() << '\t';
         if (verdict.best == nullptr) {
-          line << "-\t-\t-\t-\t-\t-\t-\t-\trefused\n";
+          line << "-\t-\t-\t-\t-\t-\t-\t-\t" << outcome << "\n";
           std::cout << line.str();
           continue;
         }
@@ -261,9 +279,6 @@ int main(int argc, char** argv) {
                         std::ios::binary)
               << sample;
         }
-        const char* outcome = verdict.chosen == nullptr ? "refused"
-                              : ReadsRight(sample, *verdict.chosen->row, *pair.row, text) ? "right"
-                                                                                            : "wrong";
         char bits[32];
         std::snprintf(bits, sizeof bits, "%.2f", decision::BitsPerCharacter(*verdict.best));
         char lead[32];

@@ -13,14 +13,18 @@ namespace {
 // where the readings differ) from which a margin holds, in bits; no
 // margin (UINT32_MAX) where the held-out set saw a wrong leader at every lead.
 const CalibratedMargin kMargins[] = {
-    {0, 1, 16},
+    {0, 1, UINT32_MAX},
+    {0, 2, 20},
+    {0, 24, 16},
     {0, 48, 8},
     {0, 512, 1},
-    {6, 1, 24},
+    {6, 1, UINT32_MAX},
+    {6, 2, 24},
     {6, 16, 14},
     {6, 24, 8},
     {6, 512, 1},
-    {14, 1, 14},
+    {14, 1, UINT32_MAX},
+    {14, 2, 14},
     {14, 4, 2},
     {14, 12, 1},
 };
@@ -30,7 +34,7 @@ const CalibratedMargin kMargins[] = {
 const CalibratedMargin* CalibratedMargins() { return kMargins; }
 std::size_t CalibratedMarginCount() { return std::size(kMargins); }
 
-const std::uint32_t kCalibratedFloorBitsPerCharacter = 15;
+const std::uint32_t kCalibratedFloorBitsPerCharacter = 14;
 const std::uint32_t kCalibratedFloorBitsPerSyllable = 15;
 
 } // namespace Tarsel::Core::decision
