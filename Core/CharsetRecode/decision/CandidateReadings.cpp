@@ -90,6 +90,8 @@ BytePairs PairBytes(const std::string& sample) {
 struct ByteReadings {
   std::array<char32_t, 256> folded{};
   std::array<bool, 256> noText{};
+  std::array<bool, 256> small{};
+  std::array<bool, 256> capital{};
 };
 
 const ByteReadings& ReadingsOf(const CharsetRow& row) {
@@ -99,12 +101,25 @@ const ByteReadings& ReadingsOf(const CharsetRow& row) {
     for (unsigned byte = 0; byte < 256; ++byte) {
       made.folded[byte] = byte < 0x80 ? char32_t(byte) : Fold(row.table[byte]);
       made.noText[byte] = row.table[byte] == kNoCharacter || !IsTextCharacter(row.table[byte]);
+      // Shifts of case are counted between bytes from 0x80 only.
+      const bool letter = byte >= 0x80 && row.table[byte] != kNoCharacter;
+      made.small[byte] = letter && detail::IsLower(row.table[byte]);
+      made.capital[byte] = letter && detail::IsUpper(row.table[byte]);
     }
     return made;
   });
 }
 
 const std::array<char32_t, 256>& FoldedTable(const CharsetRow& row) { return ReadingsOf(row).folded; }
+
+// How often the row reads a small letter then a capital in the byte pairs.
+std::uint64_t CaseShiftsThroughTable(const BytePairs& bytes, const CharsetRow& row) {
+  const ByteReadings& readings = ReadingsOf(row);
+  std::uint64_t shifts = 0;
+  for (const BytePair& pair : bytes.pairs)
+    shifts += readings.small[pair.first] && readings.capital[pair.second] ? pair.count : 0;
+  return shifts;
+}
 
 bool ComposesAny(const char32_t* table, const InputScan& scan) {
   for (unsigned byte = 0x80; byte < 256; ++byte)
@@ -203,14 +218,28 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
 LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>& languages, const BytePairs& bytes) {
   const std::vector<const LanguageModel*>& models = ModelsOf(row);
   const std::vector<BytePlaces>& places = PlacesOf(row);
+  const ByteReadings& readings = ReadingsOf(row);
+  // The shifts of case, the same in every language, counted in the first
+  // language's pass over the pairs.
+  std::uint64_t shifts = 0;
+  bool first = true;
   LanguageFit fit;
   for (const std::size_t i : languages) {
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
     const BytePlaces& at = places[i];
     const std::uint64_t around = ContextCost(at, bytes.context);
     std::uint64_t cost = 0;
-    for (const BytePair& pair : bytes.pairs)
-      cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
+    if (first) {
+      for (const BytePair& pair : bytes.pairs) {
+        cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
+        shifts += readings.small[pair.first] && readings.capital[pair.second] ? pair.count : 0;
+      }
+      first = false;
+    } else {
+      for (const BytePair& pair : bytes.pairs)
+        cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
+    }
+    cost += shifts * models[i]->caseShiftCost;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {models[i], cost, around};
   }
@@ -457,7 +486,12 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       return;
     }
     candidate.pairs = PairsOf(candidate.text);
-    const LanguageFit fit = BestFit(ModelsOf(*candidate.row), candidate.pairs, bytes.context);
+    // A page that composes shifts case as its table's letters do (a mark
+    // between two letters aside); the multi-byte charsets write languages
+    // without case.
+    const std::uint64_t shifts =
+        candidate.row->kind == CharsetKind::SingleByte ? CaseShiftsThroughTable(bytes, *candidate.row) : 0;
+    const LanguageFit fit = BestFit(ModelsOf(*candidate.row), candidate.pairs, bytes.context, shifts);
     candidate.language = fit.model;
     candidate.cost = fit.cost;
     candidate.contextCost = fit.contextCost;

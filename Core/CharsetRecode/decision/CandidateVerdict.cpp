@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "DecisionWeights.h"
+#include "RequiredMargin.h"
 
 namespace Tarsel::Core::decision {
 
@@ -86,7 +87,7 @@ std::string LettersThatDiffer(const CandidateReading& a, const CandidateReading&
 
 } // namespace
 
-double RequiredMarginBits(const CandidateReading&) { return weights::kMarginBits; }
+double RequiredMarginBits(const CandidateReading& best) { return RequiredMarginBits(best.units, *best.row); }
 
 bool Plausible(const CandidateReading& reading) {
   // No reading is taken at no bits at all: it said nothing of its language.
@@ -94,9 +95,7 @@ bool Plausible(const CandidateReading& reading) {
     return false;
   // Unmarked Unicode is of whatever script its language is.
   const Script script = IsUnmarkedUnicode(*reading.row) ? reading.language->script : reading.row->script;
-  const bool syllables = script == Script::Japanese || script == Script::Chinese || script == Script::Korean;
-  return BitsPerCharacter(reading) <=
-         (syllables ? weights::kFloorBitsPerSyllable : weights::kFloorBitsPerCharacter);
+  return BitsPerCharacter(reading) <= FloorBitsPerCharacter(script);
 }
 
 double BitsPerCharacter(const CandidateReading& reading) {

@@ -19,15 +19,8 @@ constexpr std::uint32_t kUnseenPair = 3 * kCostUnitsPerBit;
 // a page read as another page's.
 constexpr std::uint32_t kAlphabetsMeet = 24 * kCostUnitsPerBit;
 
-// How far the best reading must lead every reading that gives other text:
-// 2^kMarginBits times as likely, in the model, priors included.
-constexpr std::uint32_t kMarginBits = 6;
-// How plausible the best reading must be in itself: no more than this many
-// bits a character, on average, where the readings could differ.
-constexpr std::uint32_t kFloorBitsPerCharacter = 11;
-// The same for ideographs, kana and Hangul syllables, each of which says
-// as much as a word of an alphabet.
-constexpr std::uint32_t kFloorBitsPerSyllable = 20;
+// How far the best reading must lead every reading of other text, and how
+// plausible it must be in itself, are measured, not chosen: RequiredMargin.h.
 
 // A single-byte reading is scored by pairs in this many of its charset's
 // languages: those that its characters alone fit best.

@@ -233,7 +233,7 @@ const ScoringModel& ScoringModelOf(const LanguageModel& model) {
 }
 
 LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs,
-                    const AsciiLetters& context) {
+                    const AsciiLetters& context, std::uint64_t caseShifts) {
   LanguageFit fit;
   for (const LanguageModel* model : models) {
     const ScoringModel& scoring = ScoringModelOf(*model);
@@ -241,7 +241,7 @@ LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const Folde
     for (std::size_t letter = 0; letter < context.size(); ++letter)
       if (context[letter] != 0)
         around += std::uint64_t(scoring.CharacterCost(char32_t('a' + letter))) * context[letter];
-    const std::uint64_t cost = scoring.CostOf(pairs);
+    const std::uint64_t cost = scoring.CostOf(pairs) + caseShifts * model->caseShiftCost;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {model, cost, around};
   }

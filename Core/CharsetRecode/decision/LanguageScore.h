@@ -76,13 +76,14 @@ const ScoringModel& ScoringModelOf(const LanguageModel& model);
 using AsciiLetters = std::array<std::uint32_t, 26>;
 
 // The cheapest of `models` for `pairs` and the ASCII letters around them,
-// with both costs; null for none.
+// with both costs, each of `caseShifts` (a capital after a small letter)
+// paying the model's caseShiftCost; null for none.
 struct LanguageFit {
   const LanguageModel* model = nullptr;
   std::uint64_t cost = UINT64_MAX;    // of the pairs
   std::uint64_t contextCost = 0;      // of the letters around
 };
 LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs,
-                    const AsciiLetters& context);
+                    const AsciiLetters& context, std::uint64_t caseShifts = 0);
 
 } // namespace Tarsel::Core::decision

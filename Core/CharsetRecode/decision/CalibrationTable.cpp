@@ -1,0 +1,40 @@
+// Written by scripts/make-calibration from decision/calibration/held-out-counts.tsv
+// (23901 held-out samples); do not edit: count again, or change the rules, and run
+// the script again.
+
+#include "CalibrationTable.h"
+
+#include <iterator>
+
+namespace Tarsel::Core::decision {
+namespace {
+
+// By the leading charset's prior, the least evidence (characters scored
+// where the readings differ) from which a margin holds, in bits; no
+// margin (UINT32_MAX) where the held-out set saw a wrong leader at every lead.
+const CalibratedMargin kMargins[] = {
+    {0, 1, UINT32_MAX},
+    {0, 2, 20},
+    {0, 24, 16},
+    {0, 48, 8},
+    {0, 512, 1},
+    {6, 1, UINT32_MAX},
+    {6, 2, 24},
+    {6, 16, 14},
+    {6, 24, 8},
+    {6, 512, 1},
+    {14, 1, UINT32_MAX},
+    {14, 2, 14},
+    {14, 4, 2},
+    {14, 12, 1},
+};
+
+} // namespace
+
+const CalibratedMargin* CalibratedMargins() { return kMargins; }
+std::size_t CalibratedMarginCount() { return std::size(kMargins); }
+
+const std::uint32_t kCalibratedFloorBitsPerCharacter = 14;
+const std::uint32_t kCalibratedFloorBitsPerSyllable = 15;
+
+} // namespace Tarsel::Core::decision
