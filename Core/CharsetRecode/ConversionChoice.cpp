@@ -47,6 +47,12 @@ std::string Bits(double bits) {
   return text;
 }
 
+// The charset a conversion reads a decided input as: ASCII is part of
+// UTF-8, and read as UTF-8 all of it is checked to be.
+std::string ReadAsFor(const CharsetDecision& decision) {
+  return decision.charset == "ASCII" ? CharsetEncoding::UTF8 : decision.charset;
+}
+
 // The decision's answer, as a conversion reads it.
 ConversionChoice Decided(CharsetDecision decision) {
   ConversionChoice choice;
@@ -60,8 +66,7 @@ ConversionChoice Decided(CharsetDecision decision) {
     choice.refusal = ConversionRefusal::Undecided;
     choice.reason = decided.reason.empty() ? "cannot tell its encoding" : decided.reason;
   } else {
-    // ASCII is part of UTF-8: read as UTF-8, all of it is checked to be.
-    choice.charset = decided.charset == "ASCII" ? CharsetEncoding::UTF8 : decided.charset;
+    choice.charset = ReadAsFor(decided);
   }
   return choice;
 }
@@ -121,8 +126,7 @@ ConversionChoice CharsetEncoding::ChooseConversion(DataInputFile& input, const s
   head.unicodeOnly = true;
   CharsetDecision decision = DecideCharset(input, head);
   const std::string key = Key(from);
-  // ASCII throughout is UTF-8 too.
-  const bool utf8 = (decision.charset == UTF8 || decision.charset == "ASCII") && !decision.asciiSoFar;
+  const bool utf8 = ReadAsFor(decision) == UTF8 && !decision.asciiSoFar;
   if (decision.basis == DecisionBasis::Mark || (decision.binaryData && !NamesWideUnicode(key)) ||
       (utf8 && !options.rereadUtf8))
     return Decided(std::move(decision));
