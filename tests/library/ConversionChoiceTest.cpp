@@ -5,7 +5,6 @@
 #include <CharsetRecode/CharsetErrors.h>
 
 #include <optional>
-#include <regex>
 #include <string>
 
 #include <Tarsel/Core/DataInputFile.h>
@@ -121,10 +120,16 @@ TEST(ChooseConversion, ReadsEachKindOfInputByOneRule) {
 
 TEST(ChooseConversion, ARefusedNameSaysWhatEachReadingReads) {
   const ConversionChoice choice = Choose(In("WINDOWS-1253", kGreek), "KOI8-R");
-  EXPECT_TRUE(std::regex_match(
-      choice.reason,
-      std::regex("KOI8-R reads it as no language \\([0-9]+\\.[0-9] bits a character\\); WINDOWS-1253 reads it as Greek")))
-      << choice.reason;
+  const std::string head = "KOI8-R reads it as no language (";
+  const std::string tail = " bits a character); WINDOWS-1253 reads it as Greek";
+  ASSERT_GT(choice.reason.size(), head.size() + tail.size()) << choice.reason;
+  EXPECT_EQ(choice.reason.substr(0, head.size()), head);
+  EXPECT_EQ(choice.reason.substr(choice.reason.size() - tail.size()), tail);
+  // The bits of the named reading, to a tenth: more than its language's text costs.
+  const std::string bits = choice.reason.substr(head.size(), choice.reason.size() - head.size() - tail.size());
+  ASSERT_EQ(bits.find_first_not_of("0123456789."), std::string::npos) << bits;
+  EXPECT_EQ(bits[bits.size() - 2], '.');
+  EXPECT_GT(std::stod(bits), 4.0);
   EXPECT_EQ(choice.decision.charset, "WINDOWS-1253");
 }
 
