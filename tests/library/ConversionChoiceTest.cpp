@@ -34,7 +34,8 @@ std::string In(const std::string& charset, const std::string& text) {
 const std::string kRussian = "Дорогая мама, у нас всё хорошо. Погода тёплая, дети здоровы и много гуляют в парке.\n";
 const std::string kGreek =
     "Η συνάντηση του συλλόγου θα γίνει την Τρίτη στις επτά το απόγευμα στην αίθουσα του δημαρχείου.\n";
-const std::string kChinese = "周末菜谱：先把鸡蛋打散，再把西红柿切成小块，用中火炒三分钟，";
+// A phrase repeated, which the decision reads as UTF-16BE Hangul as well.
+const std::string kChinese = "谢大家的理解谢大家的理解谢大家的理解谢大家的理解谢大家的理解谢大家的理解谢大家的理解谢大家的理解";
 
 ConversionChoice Choose(const std::string& bytes, const std::string& from, const ChoiceOptions& options = {}) {
   const TemporaryDirectory directory;
@@ -63,7 +64,7 @@ TEST(ChooseConversion, ReadsEachKindOfInputByOneRule) {
   const std::string greek = In("WINDOWS-1253", kGreek);
   const std::string binary("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29);
   // 88 bytes of GB18030, which reads as Hangul in UTF-16BE too.
-  const std::string gb18030 = In("GB18030", kChinese + kChinese).substr(0, 88);
+  const std::string gb18030 = In("GB18030", kChinese).substr(0, 88);
   const Case cases[] = {
       {"ASCII is UTF-8", "plain text\n", "", false, false, ConversionRefusal::None, "UTF-8", DecisionBasis::Content, true},
       {"ASCII is UTF-8 under a name", "plain text\n", "KOI8-R", false, false, ConversionRefusal::None, "UTF-8",

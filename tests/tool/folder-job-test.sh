@@ -75,6 +75,18 @@ expect "--force converts it as named" 0 "" '^$' -- \
 check "--force converted it as KOI8-R" "$work/w/greek-1.windows-1253.txt" \
   "$(iconv -f KOI8-R -t UTF-8 "$fixtures/greek-1.windows-1253.txt" | hex)"
 
+## a guess from the content never overrides a named charset; a mark does
+printf 'A\0\0\334' >"$work/units.txt"
+expect "--from UTF-16LE names the invalid unit" 1 "A" \
+  "^charset-recode: $work/units.txt: invalid UTF-16LE sequence at byte 2; standard output holds the text before it\$" -- \
+  "$tool" to-utf8 --from UTF-16LE "$work/units.txt"
+# 88 bytes of GB18030 that read as Hangul syllables in UTF-16BE too.
+for _ in 1 2 3 4 5 6 7 8; do printf '谢大家的理解'; done | iconv -f UTF-8 -t GB18030 | head -c 88 >"$work/gb18030.txt"
+expect "--from GB18030 reads GB18030 as named" 0 "$(iconv -f GB18030 -t UTF-8 "$work/gb18030.txt")" '^$' -- \
+  "$tool" to-utf8 --from GB18030 "$work/gb18030.txt"
+printf '\xff\xfeA\0' >"$work/marked.txt"
+expect "a mark says more than the name" 0 "A" '^$' -- "$tool" to-utf8 --from GB18030 "$work/marked.txt"
+
 ## the dry run says what the run does, in the same words and with the same status
 # NAME | BYTES (printf) | OPTIONS
 while IFS='|' read -r name bytes options; do
