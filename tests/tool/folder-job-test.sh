@@ -29,7 +29,7 @@ png=$(hex <"$work/d/image.png")
 powershell=$(hex <"$work/d/powershell.log")
 expect "--from over UTF-8, binary files and UTF-16 without a mark" 1 "" "^charset-recode: $work/d/image.png: binary data \\([0-9]+ control bytes in 29\\), skipped
 charset-recode: $work/d/link.txt: a symbolic link, not followed
-charset-recode: $work/d/powershell.log: ISO-8859-1 reads it as no language \\(control characters\\); UTF-16LE reads it as text; --force converts it as named; $work/d/powershell.log was left unchanged
+charset-recode: $work/d/powershell.log: ISO-8859-1 reads it as no language \\(control characters\\); UTF-16LE reads it as French; --force converts it as named; $work/d/powershell.log was left unchanged
 charset-recode: 1 converted, 1 already UTF-8, 2 skipped \\(1 binary, 1 link\\), 1 refused\$" -- \
   "$tool" to-utf8 -r --in-place --from ISO-8859-1 "$work/d"
 check "--from converted the Latin-1 letter" "$work/d/letter.txt" "$(printf '%s' "$latin" | iconv -f ISO-8859-1 -t UTF-8 | hex)"

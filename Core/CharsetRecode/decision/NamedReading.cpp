@@ -175,21 +175,19 @@ NamedReading ReadAsNamed(DataInputFile& input, const std::string& charset, std::
   // Scored over as much as the weighing scores.
   named.sample = scan.sample.substr(0, weights::kScoredBytes);
   named.cut = scan.sampleCut || scan.sample.size() > named.sample.size();
-  std::vector<CandidateReading> alone{Scored(*row, named.sample, named.cut, &named.text)};
-  const CandidateReading& reading = alone.front();
+  const CandidateReading reading = Scored(*row, named.sample, named.cut, &named.text);
   if (reading.language == nullptr)
     return named;
-  // Weighed alone, it is the answer when it clears the floor; and it reads
-  // the language's text when it costs no more than that text does, and the
-  // lead another page's run needs over it besides.
-  const CandidateVerdict verdict = Weigh(alone, scan, nullptr);
+  // It reads the language's text when it clears the weighing's floor and
+  // costs no more than that text does, and the lead another page's run
+  // needs over it besides.
   named.scored = true;
   // Zero bytes are the wide Unicode forms' (few enough not to be binary
   // data); controls from bytes beyond ASCII a page's that reads them as
   // punctuation. A stray ASCII control is the same in every reading.
   named.controls = std::any_of(named.text.begin(), named.text.end(),
                                [](char32_t c) { return c == 0 || (c >= 0x80 && !IsTextCharacter(c)); });
-  named.plausible = !named.controls && verdict.chosen != nullptr &&
+  named.plausible = !named.controls && Plausible(reading) &&
                     BitsPerCharacter(reading) <=
                         TypicalBitsPerCharacter(*reading.language) + weights::kRunLeadBitsPerCharacter;
   named.bitsPerCharacter = BitsPerCharacter(reading);
