@@ -135,23 +135,39 @@ CharsetDecision Decide(const py::handle& data, std::optional<std::uint64_t> samp
 }
 
 // The UTF-8, and how many bytes at the end carried no character.
-std::pair<std::string, std::uint64_t> ConvertedBytes(const py::handle& data, const std::optional<std::string>& from, bool mark,
-                           bool keepDeclarations) {
+// How a call asked to read its input.
+struct Reading {
+  std::optional<std::string> from;
+  bool rereadUtf8 = false;
+  bool force = false;
+};
+
+ConversionRequest RequestOf(const Reading& reading, bool mark, bool keepDeclarations) {
+  ConversionRequest request;
+  request.from = reading.from.value_or("");
+  request.choice.rereadUtf8 = reading.rereadUtf8;
+  request.choice.force = reading.force;
+  request.options.mark = mark;
+  request.options.keepDeclarations = keepDeclarations;
+  return request;
+}
+
+std::pair<std::string, std::uint64_t> ConvertedBytes(const py::handle& data, const Reading& reading, bool mark,
+                                                     bool keepDeclarations) {
+  const ConversionRequest request = RequestOf(reading, mark, keepDeclarations);
   const Source source = SourceOf(data);
   const py::gil_scoped_release released;
   const auto input = source.Open();
   const ConversionChoice choice = [&] {
     try {
-      return ChooseConversion(*input, from.value_or(""));
+      return ChooseConversion(*input, request);
     } catch (const BinaryInput& binary) {
       throw BinaryInput(std::string(binary.what()) + ", no text to convert");
     }
   }();
   MemoryOutput output;
-  Tarsel::Core::ConversionOptions options;
-  options.mark = mark;
-  options.keepDeclarations = keepDeclarations;
-  const std::uint64_t leftOut = Convert(*input, output.Stream(), choice, options).bytesLeftOut;
+  const std::uint64_t leftOut =
+      CharsetEncoding::ConvertToUtf8(*input, output.Stream(), choice, request.options).bytesLeftOut;
   return {output.Contents(), leftOut};
 }
 
@@ -161,28 +177,30 @@ void WarnOfALoneByte(std::uint64_t leftOut) {
     throw py::error_already_set();
 }
 
-py::str ToUtf8(const py::handle& data, const std::optional<std::string>& from, bool keepDeclarations) {
-  const auto [utf8, leftOut] = ConvertedBytes(data, from, false, keepDeclarations);
+py::str ToUtf8(const py::handle& data, const std::optional<std::string>& from, bool rereadUtf8, bool force,
+             bool keepDeclarations) {
+  const auto [utf8, leftOut] = ConvertedBytes(data, {from, rereadUtf8, force}, false, keepDeclarations);
   WarnOfALoneByte(leftOut);
   return py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), "strict"));
 }
 
-py::bytes ToUtf8Bytes(const py::handle& data, const std::optional<std::string>& from, bool mark, bool keepDeclarations) {
-  const auto [utf8, leftOut] = ConvertedBytes(data, from, mark, keepDeclarations);
+py::bytes ToUtf8Bytes(const py::handle& data, const std::optional<std::string>& from, bool rereadUtf8, bool force,
+                      bool mark, bool keepDeclarations) {
+  const auto [utf8, leftOut] = ConvertedBytes(data, {from, rereadUtf8, force}, mark, keepDeclarations);
   WarnOfALoneByte(leftOut);
   return py::bytes(utf8);
 }
 
 FileConversion ConvertFile(const py::handle& source, const py::handle& destination, bool inPlace,
-                           const std::optional<std::string>& from, bool mark, bool keepDeclarations, bool breakLinks,
-                           bool dropAttributes, bool sync) {
+                           const std::optional<std::string>& from, bool rereadUtf8, bool force,
+                           std::optional<bool> mark, bool keepDeclarations, bool breakLinks, bool dropAttributes,
+                           bool sync) {
   if (inPlace == !destination.is_none())
     throw py::value_error(inPlace ? "in_place=True converts src onto itself: give no dst"
                                   : "give dst, or in_place=True to replace src");
   FileRequest request;
-  request.conversion.from = from.value_or("");
-  request.conversion.options.mark = mark;
-  request.conversion.options.keepDeclarations = keepDeclarations;
+  request.conversion = RequestOf({from, rereadUtf8, force}, mark.value_or(false), keepDeclarations);
+  request.conversion.mark = mark;
   request.breakLinks = breakLinks;
   request.dropAttributes = dropAttributes;
   request.sync = sync;
@@ -262,7 +280,11 @@ PYBIND11_MODULE(_charsetrecode, module) {
       .def_property_readonly("charset",
                              [](const FileConversion& f) { return f.choice ? NoneIfEmpty(f.choice->charset) : std::nullopt; })
       .def_property_readonly("basis",
-                             [](const FileConversion& f) { return f.choice ? NoneIfEmpty(f.choice->basis) : std::nullopt; })
+                             [](const FileConversion& f) {
+                               return f.choice ? std::optional<std::string>(Tarsel::Core::DecisionBasisName(f.choice->basis))
+                                               : std::nullopt;
+                             },
+                             "'mark', 'content', 'empty input' or 'named'.")
       .def_property_readonly("decision",
                              [](const FileConversion& f) {
                                return f.choice ? std::optional<CharsetDecision>(f.choice->decision) : std::nullopt;
@@ -290,11 +312,14 @@ PYBIND11_MODULE(_charsetrecode, module) {
   module.def("decide", &Decide, py::arg("data"), py::kw_only(), py::arg("sample") = py::none(),
              "The charset to read data (bytes, or a path) as, decided with its evidence.");
   module.def("to_utf8", &ToUtf8, py::arg("data"), py::kw_only(), py::arg("from_") = py::none(),
-             py::arg("keep_declarations") = false, "data (bytes, or a path) as text.");
+             py::arg("reread_utf8") = false, py::arg("force") = false, py::arg("keep_declarations") = false,
+             "data (bytes, or a path) as text.");
   module.def("to_utf8_bytes", &ToUtf8Bytes, py::arg("data"), py::kw_only(), py::arg("from_") = py::none(),
-             py::arg("mark") = false, py::arg("keep_declarations") = false, "data (bytes, or a path) as UTF-8 bytes.");
+             py::arg("reread_utf8") = false, py::arg("force") = false, py::arg("mark") = false,
+             py::arg("keep_declarations") = false, "data (bytes, or a path) as UTF-8 bytes.");
   module.def("convert_file", &ConvertFile, py::arg("src"), py::arg("dst") = py::none(), py::kw_only(),
-             py::arg("in_place") = false, py::arg("from_") = py::none(), py::arg("mark") = false,
+             py::arg("in_place") = false, py::arg("from_") = py::none(), py::arg("reread_utf8") = false,
+             py::arg("force") = false, py::arg("mark") = py::none(),
              py::arg("keep_declarations") = false, py::arg("break_links") = false,
              py::arg("drop_attributes") = false, py::arg("sync") = true,
              "Converts the file src into dst, or in place, as charset-recode to-utf8 does.");

@@ -194,6 +194,8 @@ const char* DecisionBasisName(DecisionBasis basis) {
     return "content";
   case DecisionBasis::LanguageFallback:
     return "language fallback";
+  case DecisionBasis::Named:
+    return "named";
   }
   return "content";
 }
