@@ -88,17 +88,23 @@ void CheckNamed(DataInputFile& input, const std::string& from, bool wideByConten
     return;
   const bool controls = !named.scored || named.controls;
   CharsetDecision weighed = CharsetEncoding::DecideCharset(input);
-  if (!weighed.Answered() || weighed.basis != DecisionBasis::Content || Key(weighed.charset) == Key(from))
+  if (weighed.basis != DecisionBasis::Content)
+    return;
+  // Readings too close to tell apart still read it as their language: the
+  // likeliest of them stands against the name as an answer would.
+  const std::string other = weighed.Answered()          ? weighed.charset
+                            : weighed.unseparated.empty() ? std::string()
+                                                          : weighed.unseparated.front();
+  if (other.empty() || Key(other) == Key(from))
     return;
   // A reading of the same text is the name's own; one that is not far
   // likelier leaves the name standing.
-  if (named.scored &&
-      (decision::ReadsTheSame(named, weighed.charset) || (!controls && !decision::LeadsFar(named, weighed.charset))))
+  if (named.scored && (decision::ReadsTheSame(named, other) || (!controls && !decision::LeadsFar(named, other))))
     return;
   choice.refusal = ConversionRefusal::NamedReadsNoLanguage;
   choice.reason = from + " reads it as no language (" +
                   (controls ? std::string("control characters") : Bits(named.bitsPerCharacter) + " bits a character") +
-                  "); " + weighed.charset + " reads it as " +
+                  "); " + other + " reads it as " +
                   (weighed.languageName.empty() ? std::string("text") : weighed.languageName);
   choice.decision = std::move(weighed);
 }
