@@ -376,6 +376,33 @@ TEST(Utf8FromCharsetPaths, ConvertEveryPlaceOfABlockAsIconvDoes) {
   }
 }
 
+// CP949's A2 E8 has no character, and iconv refuses it only after moving
+// past both bytes: the refusal is named where iconv given the whole input
+// names it, and nothing after it is converted. Alone, after one step,
+// within blocks, and across the first read's end.
+TEST(Utf8FromCharsetPaths, NameARefusalWhereIconvDoesThoughItMovesPastTheBytes) {
+  const std::string hangul = Bytes("B0 A1 B3 AA B4 D9");
+  const struct {
+    std::string input;
+    std::uint64_t offset;
+  } cases[] = {
+      {Bytes("A2 A2 A2 A2 A2 A2 A2 E8 E2 E5 F2 A2 A2 FF FF FF"), 8},
+      {Bytes("A2 E8") + hangul, 2},
+      {std::string(300, 'a') + hangul + Bytes("A2 E8") + hangul + std::string(300, 'b'), 308},
+      {std::string(65535, 'a') + Bytes("A2 E8") + hangul, 65537},
+  };
+  const TemporaryDirectory directory;
+  for (const auto& c : cases) {
+    const std::string name = Hex(c.input.substr(0, 16)) + "... of " + std::to_string(c.input.size()) + " bytes";
+    ExpectAsIconv(directory, "CP949", c.input, name);
+    const Outcome outcome = Convert(directory, c.input, "CP949");
+    ASSERT_TRUE(outcome.invalidAt) << name;
+    EXPECT_EQ(*outcome.invalidAt, c.offset) << name;
+    const std::optional<std::string> before = IconvToUtf8("CP949", c.input.substr(0, c.offset - 2));
+    EXPECT_TRUE(outcome.output == Bytes("EF BB BF") + before.value()) << name;
+  }
+}
+
 TEST(Utf8FromCharsetPaths, LeaveToIconvTheUtf8FormsOnlyItTakes) {
   // Past U+10FFFF, which the check refuses and glibc converts as it is.
   const TemporaryDirectory directory;

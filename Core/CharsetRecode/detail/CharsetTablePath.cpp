@@ -220,6 +220,12 @@ TableStop ConvertByTable(CharsetTable& table, iconv_t converter, const unsigned 
       const std::size_t result = ::iconv(converter, &from, &left, &next, &nextRoom);
       const int error = errno;
       const std::size_t taken = n - left;
+      if (result == static_cast<std::size_t>(-1) && error == EILSEQ && taken != 0) {
+        // Refused, though iconv moved past bytes (CP949 does, past a pair it
+        // has no character for): it reports the refusal there, from here.
+        ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        return stop(at, false);
+      }
       if (taken != 0 || result != static_cast<std::size_t>(-1)) {
         if (next == to)
           return stop(at + taken, true); // bytes gone, nothing out: iconv's state is no longer the initial one
