@@ -403,6 +403,31 @@ TEST(Utf8FromCharsetPaths, NameARefusalWhereIconvDoesThoughItMovesPastTheBytes) 
   }
 }
 
+// GB18030's sequences of four bytes go by the table in blocks as pairs do:
+// the first and last of the plane below U+10000 and of those above it,
+// ones past their ends and in the ranges between, a digit or a third byte
+// out of place, each after a pair whose second byte could lead and before
+// one, at each place of a block and alone.
+TEST(Utf8FromCharsetPaths, ConvertGb18030sFourByteSequencesAsIconvDoes) {
+  const char* const quads[] = {
+      "81 30 81 30", "84 31 A4 39", "84 31 A5 30", "8F 39 FE 39", "90 30 81 30", "E3 32 9A 35",
+      "E3 32 9A 36", "FD 30 81 30", "81 30 81 7F", "81 30 20 30", "81 30 FF 30", "81 39 EE 39",
+  };
+  const std::string pair = Bytes("B0 A1"); // its second byte is a lead too
+  const std::string tail = Bytes("94 39 DA 33") + std::string(140, 'z') + Bytes("81 30 81 30");
+  const TemporaryDirectory directory;
+  for (const char* hex : quads) {
+    const std::string quad = Bytes(hex);
+    ExpectAsIconv(directory, "GB18030", quad, std::string(hex) + " alone");
+    for (std::size_t run = 0; run <= 70; ++run) {
+      ExpectAsIconv(directory, "GB18030", std::string(run, 'a') + pair + quad + pair + tail,
+                    std::string(hex) + " after " + std::to_string(run) + " bytes of ASCII and a pair");
+      ExpectAsIconv(directory, "GB18030", std::string(run, 'a') + quad + quad + "b" + tail,
+                    std::string(hex) + " twice after " + std::to_string(run) + " bytes of ASCII");
+    }
+  }
+}
+
 TEST(Utf8FromCharsetPaths, LeaveToIconvTheUtf8FormsOnlyItTakes) {
   // Past U+10FFFF, which the check refuses and glibc converts as it is.
   const TemporaryDirectory directory;
