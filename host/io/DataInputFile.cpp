@@ -100,6 +100,10 @@ DataInputFile::DataInputFile(ioPath path, int descriptor)
   // A descriptor handed over may stand anywhere in its file; a pipe has no place.
   const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
   origin_ = at < 0 ? 0 : static_cast<std::uint64_t>(at);
+  // A small file is read ahead in a buffer of its own size's order: one of
+  // the whole size would be mapped and unmapped for a few bytes.
+  if (statusAtOpen_.IsRegular() && statusAtOpen_.size < kReadAhead / 8)
+    readAhead_ = kReadAhead / 8;
 }
 
 DataInputFile::~DataInputFile() { ::close(descriptor_); }
@@ -196,7 +200,7 @@ std::string DataInputFile::Peek(std::uint64_t count) {
   static_assert(kStep <= kReadAhead);
   while (peeked_.size() < count) {
     const std::size_t had = peeked_.size();
-    const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(count - had, kStep));
+    const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(count - had, std::min<std::uint64_t>(kStep, readAhead_)));
     if (!buffer_)
       buffer_ = std::make_unique<detail::PageAlignedBuffer>(readAhead_);
     const std::uint64_t got = ReadFromSystem(buffer_->get(), step);

@@ -288,6 +288,13 @@ TEST(Utf8FromCharsetPaths, ConvertRandomTextAsIconvDoes) {
     ASSERT_GE(sequences.size(), 20u) << charset;
     for (int round = 0; round < 3; ++round)
       ExpectAsIconv(directory, charset, RandomText(sequences, random, 30000), "random text");
+    // A small file, converted in a buffer of its size's order, whose UTF-8
+    // is longer than that.
+    std::string small;
+    for (std::string next = RandomText(sequences, random, 1); small.size() + next.size() < 16000;
+         next = RandomText(sequences, random, 1))
+      small += next;
+    ExpectAsIconv(directory, charset, small, "a small file");
   }
 }
 
