@@ -176,7 +176,7 @@ expect "to-utf8 from standard input keeps the bytes detection saw" 0 "" '^$' -- 
 check "to-utf8 from a pipe" "$work/piped.txt" "$(iconv -f KOI8-R -t UTF-8 "$corpus/russian/KOI8-R.txt" | hex)"
 # Both standard pipes are left as wide as the system allows, and what went
 # through them, several pipes' worth, is iconv's.
-widened=$(python3 - "$tool" "$corpus/russian/KOI8-R.txt" <<'PIPES'
+widened=$(/usr/bin/python3 - "$tool" "$corpus/russian/KOI8-R.txt" <<'PIPES'
 import fcntl, os, subprocess, sys, threading
 tool, sample = sys.argv[1:]
 text = open(sample, "rb").read() * (3 * 1024 * 1024 // os.path.getsize(sample) + 1)
