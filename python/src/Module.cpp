@@ -35,13 +35,19 @@ using Tarsel::Core::DataInputFile;
 
 namespace {
 
-// What a call reads: bytes in memory, or the file a path names.
+// What a call reads: bytes in memory, or the file a path names. The bytes
+// of a bytes object are its own, which lives while the call does; those of
+// a buffer that may change are copied.
 struct Source {
-  std::string bytes;
+  std::string_view borrowed;
   std::optional<std::string> path;
+  std::string copied;
+  bool isCopy = false;
+
+  std::string_view Bytes() const { return isCopy ? std::string_view(copied) : borrowed; }
 
   boost::intrusive_ptr<DataInputFile> Open() const {
-    return path ? DataInputFile::Create(ioPath(*path)) : InputOfBytes(bytes);
+    return path ? DataInputFile::Create(ioPath(*path)) : InputOfBytes(Bytes());
   }
 };
 
@@ -49,18 +55,18 @@ struct Source {
 // name a file, encoded as the file system's names are.
 Source SourceOf(const py::handle& data) {
   if (py::isinstance<py::bytes>(data))
-    return {std::string(data.cast<std::string_view>()), std::nullopt};
+    return {data.cast<std::string_view>(), std::nullopt, {}, false};
   if (py::isinstance<py::str>(data) || py::hasattr(data, "__fspath__")) {
     const py::bytes name = py::module_::import("os").attr("fsencode")(data);
-    return {{}, std::string(name)};
+    return {{}, std::string(name), {}, false};
   }
   if (PyObject_CheckBuffer(data.ptr())) {
     // Copied while the GIL is held: a bytearray may change once it is not.
     const py::buffer_info view = py::reinterpret_borrow<py::buffer>(data).request();
     if (view.ndim > 1 && !PyBuffer_IsContiguous(view.view(), 'C'))
       throw py::type_error("the data must be a contiguous buffer");
-    return {std::string(static_cast<const char*>(view.ptr), static_cast<std::size_t>(view.size * view.itemsize)),
-            std::nullopt};
+    return {{}, std::nullopt,
+            std::string(static_cast<const char*>(view.ptr), static_cast<std::size_t>(view.size * view.itemsize)), true};
   }
   throw py::type_error("expected bytes, a bytes-like object, str or os.PathLike, not " +
                        std::string(py::str(py::type::handle_of(data).attr("__name__"))));

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <boost/exception/errinfo_errno.hpp>
@@ -74,6 +75,25 @@ TEST(DataInputFile, DeliversTheWholeFileWhateverTheReadSizes) {
   for (std::uint64_t step : {1u, 3u, 4096u, 128u * 1024u, 200u * 1024u, 1024u * 1024u}) {
     const auto file = DataInputFile::Create(ioPath(path));
     EXPECT_EQ(ReadAll(*file, step), content) << "read in steps of " << step;
+  }
+}
+
+// A file read ahead in a buffer of its size at opening: what was added
+// after is delivered too, peeked or read, in steps on either side of it.
+TEST(DataInputFile, DeliversWhatAFileGrewByAfterItWasOpened) {
+  const std::string first = Pattern(1000);
+  const std::string added = Pattern(300 * 1024).substr(7);
+  const TemporaryDirectory directory;
+  for (const std::uint64_t step : {std::uint64_t{3}, std::uint64_t{4096}, std::uint64_t{100 * 1024}}) {
+    for (const bool peekFirst : {false, true}) {
+      const std::string path = directory.Write("growing", first);
+      const auto file = DataInputFile::Create(ioPath(path));
+      std::ofstream(path, std::ios::binary | std::ios::app) << added;
+      if (peekFirst) {
+        EXPECT_EQ(file->Peek(70000), (first + added).substr(0, 70000));
+      }
+      EXPECT_EQ(ReadAll(*file, step), first + added) << "read in steps of " << step;
+    }
   }
 }
 

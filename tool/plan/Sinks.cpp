@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <Tarsel/Core/Folder.h>
+#include <Tarsel/Core/Pipes.h>
 #include <Tarsel/Exception.h>
 
 #include "report/DisplayText.h"
@@ -184,8 +185,10 @@ public:
         umask_(ProcessUmask()) {
     // Before the input takes the lowest free descriptor: a closed standard
     // output is told as such, not mistaken for the input.
-    if (destination_.kind == Destination::Descriptor)
+    if (destination_.kind == Destination::Descriptor) {
+      Tarsel::Core::WidenPipe(destination_.descriptor);
       direct_ = DataOutputFile::FromDescriptor(destination_.descriptor, ioPath(out_));
+    }
   }
 
   DataOutputFile& Open(const Plan& plan) override {

@@ -97,6 +97,7 @@ private:
   int descriptor_;
   FileStatus statusAtOpen_;
   std::uint64_t origin_ = 0; // where the stream began in the file
+  std::uint64_t readAhead_ = kReadAhead; // the buffer's size
   std::uint64_t position_ = 0;
   std::unique_ptr<detail::PageAlignedBuffer> buffer_;
   std::uint64_t bufferOffset_ = 0; // file position of buffer_[0]
