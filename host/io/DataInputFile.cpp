@@ -211,6 +211,21 @@ std::uint64_t DataInputFile::ReadAt(void* buffer, std::uint64_t count, std::uint
                    });
 }
 
+std::uint64_t DataInputFile::DataEndFrom(std::uint64_t offset) const {
+  // SEEK_HOLE moves the descriptor's place, which the stream's reads share:
+  // it is put back at once.
+  const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
+  const off_t hole = at < 0 ? -1 : ::lseek(descriptor_, static_cast<off_t>(origin_ + offset), SEEK_HOLE);
+  if (at >= 0 && ::lseek(descriptor_, at, SEEK_SET) < 0)
+    TARSEL_THROW_SYSTEM_ERROR("Cannot seek in", path_, errno);
+  if (hole < 0) {
+    // No holes told (ENXIO: past the end): as far as the file goes.
+    const std::uint64_t size = CurrentStatus().size;
+    return size > origin_ ? size - origin_ : 0;
+  }
+  return static_cast<std::uint64_t>(hole) > origin_ ? static_cast<std::uint64_t>(hole) - origin_ : 0;
+}
+
 FileIdentity DataInputFile::Identity() const { return detail::IdentityOf(descriptor_, path_); }
 
 std::uint32_t DataInputFile::Permissions() const {
