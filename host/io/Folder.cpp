@@ -327,7 +327,7 @@ std::size_t Folder::RemoveLeftovers(std::vector<std::pair<std::string, std::stri
     OwnedDescriptor file{OpenRetrying(descriptor_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     struct stat status {};
     if (file.descriptor < 0 || ::fstat(file.descriptor, &status) != 0) {
-      leave(name, "not a file this run can open");
+      leave(name, errno == ELOOP ? "a symbolic link" : "not a file this run can open");
       continue;
     }
     if (!S_ISREG(status.st_mode)) {
