@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -152,6 +155,19 @@ std::string TargetOf(int link, const ioPath& shown, const char* action) {
   return target;
 }
 
+// The folder `path`, opened to be read, no link on its way followed (ELOOP
+// where there is one); ENOSYS where the system lacks openat2.
+int OpenWithoutLinks(const std::string& path) {
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(kFolderFlags);
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  long descriptor;
+  do
+    descriptor = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+  while (descriptor < 0 && (errno == EINTR || errno == EAGAIN));
+  return static_cast<int>(descriptor);
+}
+
 // The folder that holds the last name of `path`, reached one folder at a
 // time from the first, each a link is followed under the rule above.
 int ReachLastName(const std::string& path, std::string& name, bool followLast, bool& throughLink, const ioPath& shown,
@@ -160,7 +176,21 @@ int ReachLastName(const std::string& path, std::string& name, bool followLast, b
   std::deque<std::string> names;
   SplitInto(names, path);
   Standing standing;
-  if (!path.empty() && path[0] == '/')
+  if (names.size() > 1) {
+    // Most paths hold no link: the system walks them whole in one call,
+    // following none; one that meets a link is walked one folder at a time
+    // below, where each is judged.
+    const std::size_t slash = path.rfind('/');
+    const int folder = OpenWithoutLinks(slash == 0 ? "/" : path.substr(0, slash));
+    // Any failure is told by the walk below, which judges a link where
+    // the system's refusal does not say (EACCES for a link in a sticky
+    // folder, say).
+    if (folder >= 0) {
+      standing.MoveTo(folder, true);
+      names.erase(names.begin(), names.end() - 1);
+    }
+  }
+  if (standing.descriptor == AT_FDCWD && !path.empty() && path[0] == '/')
     standing.MoveTo(OpenRetrying(AT_FDCWD, "/", kPassedFlags), false);
   if (standing.descriptor == -1)
     TARSEL_THROW_SYSTEM_ERROR(action, shown, errno);
