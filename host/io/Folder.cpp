@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <sys/file.h>
@@ -78,7 +79,6 @@ namespace {
 
 // As the system counts them before it gives up with ELOOP.
 constexpr int kMostLinks = 40;
-constexpr long kProcFileSystem = 0x9fa0;
 
 void SplitInto(std::deque<std::string>& names, const std::string& path) {
   std::deque<std::string> split;
@@ -133,7 +133,7 @@ int OpenLink(int at, const char* name, struct stat& status) {
 // path, rather than its last name.
 const char* RefusalOf(int at, const struct stat& link, bool inPath) {
   struct statfs where {};
-  if (::fstatfs(at, &where) == 0 && where.f_type == kProcFileSystem)
+  if (::fstatfs(at, &where) == 0 && where.f_type == PROC_SUPER_MAGIC)
     return "a link the system makes, in /proc";
   const uid_t caller = ::geteuid();
   if (inPath && link.st_uid != caller && link.st_uid != 0)
@@ -168,8 +168,9 @@ int OpenWithoutLinks(const std::string& path) {
   return static_cast<int>(descriptor);
 }
 
-// The folder that holds the last name of `path`, reached one folder at a
-// time from the first, each a link is followed under the rule above.
+// The folder that holds the last name of `path`, each folder on the way
+// reached in the one before it, and a link there followed only where
+// RefusalOf allows.
 int ReachLastName(const std::string& path, std::string& name, bool followLast, bool& throughLink, const ioPath& shown,
                   const char* action) {
   throughLink = false;
@@ -353,17 +354,23 @@ std::size_t Folder::RemoveLeftovers(std::vector<std::pair<std::string, std::stri
   for (const std::string& name : Names()) {
     if (!IsTemporaryName(name))
       continue;
-    // Judged by the file opened, not by its name looked up again.
-    OwnedDescriptor file{OpenRetrying(descriptor_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    // Nothing but a regular file is opened (a device may act on opening),
+    // and then judged by what was opened.
     struct stat status {};
-    if (file.descriptor < 0 || ::fstat(file.descriptor, &status) != 0) {
-      leave(name, errno == ELOOP ? "a symbolic link" : "not a file this run can open");
+    if (::fstatat(descriptor_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
       continue;
-    }
     if (!S_ISREG(status.st_mode)) {
-      leave(name, "not a regular file");
+      leave(name, S_ISLNK(status.st_mode) ? "a symbolic link" : "not a regular file");
       continue;
     }
+    OwnedDescriptor file{OpenRetrying(descriptor_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat opened {};
+    if (file.descriptor < 0 || ::fstat(file.descriptor, &opened) != 0 || opened.st_dev != status.st_dev ||
+        opened.st_ino != status.st_ino) {
+      leave(name, status.st_uid != ::geteuid() ? "owned by another user" : "changed while it was looked at");
+      continue;
+    }
+    status = opened;
     if (status.st_nlink != 1) {
       leave(name, "has other hard links");
       continue;
