@@ -162,7 +162,8 @@ if [ "$(python3 -c 'import os,sys; f=os.open(sys.argv[1],os.O_RDONLY); print(os.
     # shellcheck disable=SC2086
     expect "$command, 10 GiB of a hole after the text" "$status" "${output//BIG/$big}" "^${message//BIG/$big}\$" -- \
       bash -c 'ulimit -f 65536 && exec "$@"' sh \
-      strace -f -qq -e trace=read,pread64 -e signal=none -o "$work/holes/reads" "$tool" $command "$big"
+      strace -f -qq -e trace=read,pread64 -e signal=none -o "$work/holes/reads" \
+      env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$tool" $command "$big"
     read=$(grep -oE '= [0-9]+$' "$work/holes/reads" | awk '{ sum += $2 } END { print sum + 0 }')
     [ "$read" -lt $((16 << 20)) ] || fail "$command read $read bytes of a file of 8.4 MB of text and a hole"
   done <<'EOF'
