@@ -220,6 +220,34 @@ std::uint64_t DataInputFile::ReadAt(void* buffer, std::uint64_t count, std::uint
                    });
 }
 
+std::uint64_t DataInputFile::DataEndFrom(std::uint64_t offset) const {
+  const std::uint64_t size = CurrentStatus().size;
+  const std::uint64_t end = size > origin_ ? size - origin_ : 0;
+  // A hole is taken as one only once its first bytes read as zeros: a
+  // file system may tell a hole where data is still on its way to disk.
+  constexpr std::size_t kProbe = 4096;
+  unsigned char probe[kProbe];
+  for (std::uint64_t from = offset; from < end;) {
+    // SEEK_HOLE moves the descriptor's place, which the stream's reads
+    // share: it is put back at once.
+    const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
+    const off_t hole = at < 0 ? -1 : ::lseek(descriptor_, static_cast<off_t>(origin_ + from), SEEK_HOLE);
+    if (at >= 0 && ::lseek(descriptor_, at, SEEK_SET) < 0)
+      TARSEL_THROW_SYSTEM_ERROR("Cannot seek in", path_, errno);
+    // None told (ENXIO: past the end, or a file system without holes).
+    if (hole < 0 || static_cast<std::uint64_t>(hole) < origin_ + from)
+      return end;
+    const std::uint64_t start = static_cast<std::uint64_t>(hole) - origin_;
+    if (start >= end)
+      return end;
+    const std::uint64_t got = ReadAt(probe, kProbe, start);
+    if (std::all_of(probe, probe + got, [](unsigned char byte) { return byte == 0; }))
+      return start;
+    from = start + got;
+  }
+  return end;
+}
+
 FileIdentity DataInputFile::Identity() const { return detail::IdentityOf(descriptor_, path_); }
 
 std::uint32_t DataInputFile::Permissions() const {

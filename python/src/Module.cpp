@@ -79,11 +79,19 @@ std::string PathForFile(const py::handle& path) {
 
 // ---- failures
 
+// A text of the library's, which may hold a file's name as the system gave
+// it: each byte that is no UTF-8 becomes a lone surrogate, as os.fsdecode
+// makes it, so that telling a failure never fails itself.
+py::str Text(const std::string& text) {
+  return py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape"));
+}
+
 py::object RecodeErrorType() { return py::module_::import("charsetrecode._errors").attr("RecodeError"); }
 
 void RaiseRecodeError(const std::string& reason, std::optional<std::uint64_t> offset,
                       std::optional<std::string> charset = std::nullopt) {
-  const py::object error = RecodeErrorType()(reason, offset, charset);
+  const py::object error = RecodeErrorType()(Text(reason), offset, charset);
   PyErr_SetObject(RecodeErrorType().ptr(), error.ptr());
 }
 
@@ -95,7 +103,7 @@ void RaiseOsError(int error, std::string message) {
   if (message.size() < reason.size() || message.compare(message.size() - reason.size(), reason.size(), reason) != 0)
     message += ": " + reason;
   const py::object os = py::module_::import("builtins").attr("OSError");
-  const py::object raised = os(error, message);
+  const py::object raised = os(error, Text(message));
   PyErr_SetObject(PyExc_OSError, raised.ptr());
 }
 
@@ -120,6 +128,8 @@ void TranslateFailures(std::exception_ptr failure) {
     RaiseRecodeError(refused.what(), std::nullopt);
   } catch (const Tarsel::Core::LeftAsItIs& left) {
     RaiseRecodeError(left.what(), std::nullopt);
+  } catch (const Tarsel::Core::RefusedLink& refused) {
+    RaiseRecodeError(std::string(refused.what()) + ", left as it is", std::nullopt);
   } catch (const Tarsel::Core::IOException& failure) {
     const int* error = boost::get_error_info<boost::errinfo_errno>(failure);
     const std::string* description = boost::get_error_info<Tarsel::ErrorDescription>(failure);
@@ -197,10 +207,18 @@ py::bytes ToUtf8Bytes(const py::handle& data, const std::optional<std::string>& 
   return py::bytes(utf8);
 }
 
-FileConversion ConvertFile(const py::handle& source, const py::handle& destination, bool inPlace,
-                           const std::optional<std::string>& from, bool rereadUtf8, bool force,
-                           std::optional<bool> mark, bool keepDeclarations, bool breakLinks, bool dropAttributes,
-                           bool sync) {
+// What convert_file did, and the name of the file written or left as the
+// caller gave it (str, bytes or os.PathLike), handed back as it came: a
+// name is never decoded once the file is written.
+struct NamedConversion : FileConversion {
+  NamedConversion(FileConversion done, py::object name) : FileConversion(std::move(done)), given(std::move(name)) {}
+  py::object given;
+};
+
+NamedConversion ConvertFile(const py::handle& source, const py::handle& destination, bool inPlace,
+                            const std::optional<std::string>& from, bool rereadUtf8, bool force,
+                            std::optional<bool> mark, bool keepDeclarations, bool breakLinks, bool dropAttributes,
+                            bool sync) {
   if (inPlace == !destination.is_none())
     throw py::value_error(inPlace ? "in_place=True converts src onto itself: give no dst"
                                   : "give dst, or in_place=True to replace src");
@@ -212,8 +230,12 @@ FileConversion ConvertFile(const py::handle& source, const py::handle& destinati
   request.sync = sync;
   const std::string sourcePath = PathForFile(source);
   const std::string destinationPath = inPlace ? std::string() : PathForFile(destination);
-  const py::gil_scoped_release released;
-  return inPlace ? ConvertInPlace(sourcePath, request) : ConvertInto(sourcePath, destinationPath, request);
+  FileConversion done;
+  {
+    const py::gil_scoped_release released;
+    done = inPlace ? ConvertInPlace(sourcePath, request) : ConvertInto(sourcePath, destinationPath, request);
+  }
+  return NamedConversion(std::move(done), py::reinterpret_borrow<py::object>(inPlace ? source : destination));
 }
 
 const char* ActionName(FileConversion::Action action) {
@@ -279,10 +301,11 @@ PYBIND11_MODULE(_charsetrecode, module) {
                std::string(py::repr(py::float_(d.marginBits))) + ")";
       });
 
-  py::class_<FileConversion>(module, "FileConversion", "What convert_file did with a file.")
+  // Registered under a name of its own so that its subclass, the one
+  // convert_file returns, is FileConversion.
+  py::class_<FileConversion>(module, "_Conversion", "What convert_file did with a file.")
       .def_property_readonly("action", [](const FileConversion& f) { return ActionName(f.action); },
                              "'converted', 'already UTF-8' or 'skipped' (binary data, in place).")
-      .def_property_readonly("path", [](const FileConversion& f) { return f.path; }, "The file written or left.")
       .def_property_readonly("charset",
                              [](const FileConversion& f) { return f.choice ? NoneIfEmpty(f.choice->charset) : std::nullopt; })
       .def_property_readonly("basis",
@@ -308,9 +331,12 @@ PYBIND11_MODULE(_charsetrecode, module) {
       .def_property_readonly("reason", [](const FileConversion& f) { return NoneIfEmpty(f.reason); })
       .def_property_readonly("bytes_left_out", [](const FileConversion& f) { return f.result.bytesLeftOut; },
                              "Bytes at the end that carried no character and were left out: 1 for UTF-16 of "
-                             "an odd length into dst (in place, such a file is left as it is).")
-      .def("__repr__", [](const FileConversion& f) {
-        return "FileConversion(" + std::string(py::repr(py::str(f.path))) + ", action='" + ActionName(f.action) +
+                             "an odd length into dst (in place, such a file is left as it is).");
+  py::class_<NamedConversion, FileConversion>(module, "FileConversion", "What convert_file did with a file.")
+      .def_property_readonly("path", [](const NamedConversion& f) { return f.given; },
+                             "The file written or left, named as it was given.")
+      .def("__repr__", [](const NamedConversion& f) {
+        return "FileConversion(" + std::string(py::repr(f.given)) + ", action='" + ActionName(f.action) +
                "', charset=" +
                std::string(py::repr(py::cast(f.choice ? NoneIfEmpty(f.choice->charset) : std::nullopt))) + ")";
       });

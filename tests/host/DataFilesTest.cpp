@@ -323,3 +323,23 @@ TEST(DataInputFile, PeeksAndReadsAPipeOnce) {
   const IOException exception = CaughtIOException([&] { stream->Seek(0); });
   EXPECT_EQ(*boost::get_error_info<boost::errinfo_errno>(exception), ESPIPE);
 }
+
+// A hole is told where it begins, and zeros written are data; the stream
+// stays where it was.
+TEST(DataInputFile, TellsWhereTheDataEndsAtAHole) {
+  const TemporaryDirectory directory;
+  const std::string sparse = directory.Write("sparse", std::string(8192, 'a'));
+  ASSERT_EQ(::truncate(sparse.c_str(), 1 << 20), 0);
+  const std::string zeros = directory.Write("zeros", std::string(8192, 'a') + std::string(1 << 16, '\0'));
+  const auto holed = DataInputFile::Create(ioPath(sparse));
+  if (holed->DataEndFrom(0) == (1u << 20))
+    GTEST_SKIP() << "this file system tells no holes";
+  char first[4];
+  ASSERT_EQ(holed->Read(first, 4), 4u);
+  EXPECT_EQ(holed->DataEndFrom(0), 8192u);
+  EXPECT_EQ(holed->DataEndFrom(100), 8192u);
+  EXPECT_EQ(holed->DataEndFrom(8192), 8192u);
+  ASSERT_EQ(holed->Read(first, 4), 4u);
+  EXPECT_EQ(std::string(first, 4), "aaaa");
+  EXPECT_EQ(DataInputFile::Create(ioPath(zeros))->DataEndFrom(0), 8192u + (1u << 16));
+}

@@ -103,7 +103,7 @@ while IFS='|' read -r name bytes options; do
   # shellcheck disable=SC2086
   (cd "$work/real" && "$tool" to-utf8 --in-place $options file.txt other.txt >/dev/null 2>"$work/real.err")
   real=$?
-  sed -i 's/^charset-recode: \([0-9]*\) to convert/charset-recode: \1 converted/; s/; a dry run, nothing written$//' "$work/dry.err"
+  sed -i 's/^charset-recode: \([0-9]*\) would convert/charset-recode: \1 converted/; s/; a dry run, nothing written$//' "$work/dry.err"
   if [ "$dry" != "$real" ] || ! cmp -s "$work/dry.err" "$work/real.err"; then
     fail "dry run and run differ for $name: $dry, $(cat "$work/dry.err") / $real, $(cat "$work/real.err")"
   else
@@ -123,10 +123,10 @@ EOF_CASES
 documents "$work/j"
 printf 'x\n' >"$work/j/café.txt"
 printf 'x\n' >"$work/j/$(printf 'bad\xff')"
-expect "--json has a record for every operand, in order" 1 "$work/j/bad\\udcff skipped=null already UTF-8
+expect "--json has a record for every operand, in order; the dry run says what it would do" 1 "$work/j/bad\\udcff skipped=null already UTF-8
 $work/j/café.txt skipped=null already UTF-8
 $work/j/image.png skipped=binary skipped
-$work/j/letter.txt skipped=null converted
+$work/j/letter.txt skipped=null would convert
 $work/j/link.txt skipped=a symbolic link, not followed skipped
 $work/j/powershell.log skipped=null failed
 $work/j/utf8.txt skipped=null already UTF-8" '.' -- \

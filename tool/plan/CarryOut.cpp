@@ -45,10 +45,10 @@ std::string JsonDeclarations(const ConversionResult& result) {
   return json + "]";
 }
 
-const char* ActionName(Outcome::Kind kind) {
+const char* ActionName(Outcome::Kind kind, bool dryRun) {
   switch (kind) {
   case Outcome::Converted:
-    return "converted";
+    return dryRun ? "would convert" : "converted";
   case Outcome::AlreadyUtf8:
     return "already UTF-8";
   case Outcome::Skipped:
@@ -62,7 +62,7 @@ const char* ActionName(Outcome::Kind kind) {
 
 // The plan's record: the decision and how the file is read, then what
 // became of it.
-std::string JsonRecord(const Plan& plan, const Outcome& outcome, const std::string& extra) {
+std::string JsonRecord(const Plan& plan, const Outcome& outcome, const std::string& extra, bool dryRun = false) {
   std::string json;
   if (plan.choice && plan.choice->basis == DecisionBasis::Named) {
     json = JsonNamed(plan.name, plan.choice->charset);
@@ -73,7 +73,7 @@ std::string JsonRecord(const Plan& plan, const Outcome& outcome, const std::stri
   } else {
     json = "{\"file\":" + JsonString(plan.name) + ",\"charset\":null";
   }
-  return json + ",\"outcome\":" + JsonString(ActionName(outcome.kind)) + extra + "}";
+  return json + ",\"outcome\":" + JsonString(ActionName(outcome.kind, dryRun)) + extra + "}";
 }
 
 Outcome Failure(const Plan& plan, const std::string& reason) {
@@ -148,7 +148,7 @@ Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink) {
                    Displayed(Declarations(result)) + PathShown(invocation, result);
     if (result.bytesLeftOut != 0)
       outcome.message = FailureLine(plan.name, "ignored the lone last byte of its UTF-16 text");
-    outcome.json = JsonRecord(plan, outcome, ",\"declarations\":" + JsonDeclarations(result));
+    outcome.json = JsonRecord(plan, outcome, ",\"declarations\":" + JsonDeclarations(result), invocation.dryRun);
   } catch (const Interrupted&) {
     outcome.kind = Outcome::Interrupted;
   } catch (const LeftAsItIs& left) {

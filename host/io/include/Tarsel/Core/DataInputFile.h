@@ -60,6 +60,13 @@ public:
   // caller that looks all through a regular file before it reads it.
   std::uint64_t ReadAt(void* buffer, std::uint64_t count, std::uint64_t offset) const;
 
+  // Where, counted as ReadAt counts, the first hole of a regular file at
+  // or past `offset` begins (SEEK_HOLE), once its first bytes are read as
+  // zeros: the file's size when it has none there, or when its file system
+  // tells no holes. A hole reads as zeros, and nothing more of it needs
+  // reading to know it. The stream does not move.
+  std::uint64_t DataEndFrom(std::uint64_t offset) const;
+
   // The file this stream reads. Throws IOException when it cannot be told.
   FileIdentity Identity() const;
 
