@@ -154,7 +154,7 @@ big=$work/holes/big.txt
 for _ in $(seq 1 4096); do printf '%s' "$cp1251"; done >"$work/holes/block"
 for _ in $(seq 1 186); do cat "$work/holes/block"; done >"$big" # 8.4 MB of CP1251
 truncate -s 10G "$big"
-if [ "$(python3 -c 'import os,sys; f=os.open(sys.argv[1],os.O_RDONLY); print(os.lseek(f,0,os.SEEK_HOLE))' "$big")" -lt $((10 << 30)) ]; then
+if [ "$(/usr/bin/python3 -c 'import os,sys; f=os.open(sys.argv[1],os.O_RDONLY); print(os.lseek(f,0,os.SEEK_HOLE))' "$big")" -lt $((10 << 30)) ]; then
   $as_root && chown -R "$user:" "$work/holes"
   # COMMAND | STATUS | OUTPUT | MESSAGE. A conversion that read the hole
   # would write it out: the file-size limit stops it early.
