@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct Case {
   std::optional<std::string> refusal; // Commit's LeftAsItIs, or none
   std::optional<std::string> after;   // the target's content after
 };
+
+// A failure names the case, not its bytes.
+void PrintTo(const Case& given, std::ostream* out) { *out << given.name; }
 
 void Nothing(const TemporaryDirectory&) {}
 void Rewritten(const TemporaryDirectory& dir) { dir.Write("target", "changed meanwhile"); }
