@@ -26,8 +26,8 @@ using CodePageMap = std::map<std::string, std::string>;
 
 // The iconv charset name of a Windows code page ("1251" gives "CP1251"), the
 // empty string for one without. Keys are compared byte for byte. The names
-// are this table's own spellings; the charset registry's aliases lead each
-// of them to its row, and the one left to us, 866's, is the registry's.
+// keep this table's own spellings, which the charset registry's aliases
+// lead to their rows; 866's, which no language gives, is the registry's.
 std::string FindIconvCharsetEncoding(const std::string& codePage) {
   static const CodePageMap::value_type values[67] = {
       {"28591", "CP819"}, {"28592", "ISO-8859-2"}, {"28593", "ISO-8859-3"}, {"28594", "ISO-8859-4"},
