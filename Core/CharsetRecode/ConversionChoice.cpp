@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include <Tarsel/Core/DataInputFile.h>
+#include <Tarsel/Core/DataOutputFile.h>
+#include <Tarsel/ioPath.h>
 
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/CharsetErrors.h>
@@ -158,6 +160,13 @@ ConversionResult CharsetEncoding::ConvertToUtf8(DataInputFile& input, DataOutput
   if (choice.basis != DecisionBasis::Named && choice.decision.asciiSoFar)
     return ConvertToUtf8(input, output, choice.decision, options);
   return ConvertToUtf8(input, output, choice.charset, options);
+}
+
+ConversionResult CharsetEncoding::CheckLeftAsItIs(DataInputFile& input, const ConversionChoice& choice) {
+  ConversionOptions check;
+  check.keepDeclarations = true;
+  const auto nowhere = DataOutputFile::Open(ioPath("/dev/null"));
+  return ConvertToUtf8(input, *nowhere, choice, check);
 }
 
 } // namespace Tarsel::Core

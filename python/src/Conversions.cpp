@@ -70,11 +70,7 @@ FileConversion ConvertInPlace(const std::string& path, const FileRequest& reques
     return done;
   }
   if (done.choice->LeavesAsItIs(request.conversion.mark)) {
-    // Read through once to be sure, into nothing.
-    Tarsel::Core::ConversionOptions check;
-    check.keepDeclarations = true;
-    const auto nowhere = DataOutputFile::Open(ioPath("/dev/null"));
-    done.result = CharsetEncoding::ConvertToUtf8(*target.input, *nowhere, *done.choice, check);
+    done.result = CharsetEncoding::CheckLeftAsItIs(*target.input, *done.choice);
     done.action = FileConversion::AlreadyUtf8;
     return done;
   }

@@ -125,11 +125,7 @@ Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink) {
   const std::string shown = QuotedName(plan.name) + ": ";
   try {
     if (plan.kind == Plan::LeaveUtf8) {
-      // Read through once to be sure, into nothing.
-      Tarsel::Core::ConversionOptions check;
-      check.keepDeclarations = true;
-      const auto nowhere = Tarsel::Core::DataOutputFile::Open(ioPath("/dev/null"));
-      const ConversionResult result = CharsetEncoding::ConvertToUtf8(*plan.input, *nowhere, *plan.choice, check);
+      const ConversionResult result = CharsetEncoding::CheckLeftAsItIs(*plan.input, *plan.choice);
       outcome.bytes = result.bytesRead;
       outcome.kind = Outcome::AlreadyUtf8;
       outcome.line = shown + "already UTF-8, left as it is" + PathShown(invocation, result);

@@ -174,6 +174,11 @@ public:
   // The conversion `choice` chose, which must convert.
   static ConversionResult ConvertToUtf8(DataInputFile& input, DataOutputFile& output, const ConversionChoice& choice,
                                         const ConversionOptions& options = ConversionOptions());
+
+  // An input that `choice` leaves as it is, read through once as it chose
+  // and written nowhere: it throws where the input is not what it claims
+  // (invalid UTF-8 past what the decision looked at), as a conversion would.
+  static ConversionResult CheckLeftAsItIs(DataInputFile& input, const ConversionChoice& choice);
 };
 
 // The default Windows code page of a language tag ("ru-RU" gives "1251"),
