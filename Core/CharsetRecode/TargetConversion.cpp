@@ -55,11 +55,11 @@ bool KeepsAscii(const std::string& charset) {
 } // namespace
 
 std::string CharsetEncoding::TargetName(const std::string& charset) {
-  if (!ConvertsTo(charset))
-    return {};
   if (const decision::CharsetRow* row = decision::FindCharset(charset))
     if (ConvertsTo(row->name))
       return row->name;
+  if (!ConvertsTo(charset))
+    return {};
   std::string name = charset;
   for (char& c : name)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
