@@ -41,7 +41,7 @@ void ReplaceWithConversion(DataInputFile& input, const TargetFile& destination, 
   const auto replacement = DataOutputFile::CreateBeside(destination.folder, destination.name, ioPath(destination.path));
   if (existing == nullptr)
     replacement->SetPermissions(static_cast<std::uint32_t>(0666 & ~CurrentUmask()));
-  done.result = CharsetEncoding::ConvertToUtf8(input, *replacement, choice, request.conversion.options);
+  done.result = CharsetEncoding::Convert(input, *replacement, choice, request.conversion.to, request.conversion.options);
   if (done.result.bytesLeftOut != 0 && existing == &destination)
     throw LeftAsItIs("its UTF-16 text ends in a lone byte, which converting would drop; left as it is");
   if (existing == nullptr) {
@@ -87,6 +87,7 @@ ConversionChoice ChooseConversion(DataInputFile& input, const ConversionRequest&
 FileConversion ConvertInPlace(const std::string& path, const FileRequest& request) {
   FileConversion done;
   done.path = path;
+  done.to = request.conversion.to;
   const TargetFile target = Tarsel::Core::OpenTarget(path);
   VetOrExplain(target, request.breakLinks);
   try {
@@ -96,7 +97,7 @@ FileConversion ConvertInPlace(const std::string& path, const FileRequest& reques
     done.reason = binary.what();
     return done;
   }
-  if (done.choice->LeavesAsItIs(request.conversion.mark)) {
+  if (done.choice->LeavesAsItIs(request.conversion.to, request.conversion.mark)) {
     // Read through once to be sure, into nothing.
     Tarsel::Core::ConversionOptions check;
     check.keepDeclarations = true;
@@ -112,6 +113,7 @@ FileConversion ConvertInPlace(const std::string& path, const FileRequest& reques
 FileConversion ConvertInto(const std::string& source, const std::string& destination, const FileRequest& request) {
   FileConversion done;
   done.path = destination;
+  done.to = request.conversion.to;
   const auto input = DataInputFile::Create(ioPath(source));
   TargetFile out;
   out.path = destination;

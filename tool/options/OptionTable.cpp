@@ -42,8 +42,8 @@ const std::vector<OptionSpec>& OptionTable() {
        "Leave the text's own word of its charset as it is: the XML declaration, HTML meta charset or content "
        "type, CSS @charset, Emacs, vim or Python coding cookie. By default it is rewritten to name the --to charset."},
       {Id::Mark, '\0', "mark", nullptr, "convert",
-       "With --to UTF-8, begin the text with a byte-order mark; with --in-place, give one to the files in "
-       "CHARSET that have none. UTF-16 and UTF-32 have one anyway."},
+       "With --to UTF-8, begin the text with a byte-order mark; with --in-place, give one to the files in the --to "
+       "charset that have none. UTF-16 and UTF-32 have one anyway."},
       {Id::NoMark, '\0', "no-mark", nullptr, "convert",
        "Write no byte-order mark: the default for UTF-8; UTF-16 and UTF-32 are then big-endian. With "
        "--in-place, take it off the files in the --to charset that have one."},
