@@ -88,6 +88,18 @@ json=$("$tool" convert --to ISO-8859-2 --unrepresentable drop --json --in-place 
 expect "a wrong --unrepresentable" 2 "" "^charset-recode: convert: --unrepresentable takes fail, replace or drop, not 'keep'" -- \
   "$tool" convert --to ISO-8859-1 --unrepresentable keep notes.txt
 
+# A stream whose ASCII head outlasts the decision's look: decided where
+# its text begins, its refusals told from where it began.
+{ printf '<?xml version="1.0" encoding="utf-8"?>\n'; head -c 70000 /dev/zero | tr '\0' a; printf '\n'
+  iconv -t WINDOWS-1251 <<<'Съешь же ещё этих мягких французских булок, да выпей чаю'; } >long.txt
+expect "a long ASCII head on a pipe" 0 "" '^$' -- sh -c "cat long.txt | \"\$1\" convert --to KOI8-R >long.koi8-r" sh "$tool"
+check "a long ASCII head on a pipe" long.koi8-r \
+  "$(sed '1s/utf-8/koi8-r/' long.txt | iconv -f WINDOWS-1251 -t KOI8-R | hex)"
+{ head -c 70000 /dev/zero | tr '\0' a; printf '\nx\nĀ'; } >long-utf8.txt
+expect "a long ASCII head, then a character the target lacks" 1 "" \
+  "^charset-recode: -: 'Ā' \(U\+0100\) at line 3, byte 70003 has no form in ISO-8859-1; " -- \
+  sh -c "cat long-utf8.txt | \"\$1\" convert --to ISO-8859-1 >/dev/null" sh "$tool"
+
 # Declarations name the target, in their tool's case; --keep-declarations keeps them.
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<meta charset="utf-8"><p>Привет</p>\n' >page.xml
 expect "declarations name the target" 0 "" \
