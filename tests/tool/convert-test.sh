@@ -149,6 +149,14 @@ charset-recode: 2 already WINDOWS-1251, 1 skipped \(binary\)$" -- \
 check "a file in the target" ru.txt "$(hex <ru-before.txt)"
 expect "ASCII is converted where the target changes it" 0 "" '^$' -- "$tool" convert --to UTF-16LE --in-place ascii16.txt
 check "ASCII to UTF-16LE in place" ascii16.txt "$(iconv -t UTF-16LE ascii.txt | hex)"
+# UTF-16 by the name that leaves the order open holds either order with a
+# mark; --no-mark asks for none.
+printf '\xff\xfeA\0\xe9\0' >marked16.txt
+expect "UTF-16 with a mark, to UTF-16" 0 "" "^marked16.txt: already UTF-16, left as it is( \[.*\])?$" -- \
+  "$tool" convert --to UTF-16 --in-place -v marked16.txt
+check "UTF-16 with a mark, to UTF-16" marked16.txt fffe4100e900
+expect "UTF-16 with a mark, to UTF-16 --no-mark" 0 "" '^$' -- "$tool" convert --to UTF-16 --no-mark --in-place marked16.txt
+check "UTF-16 with a mark, to UTF-16 --no-mark" marked16.txt 004100e9
 expect "in place, standard input" 2 "" "^charset-recode: convert: --in-place cannot convert standard input; type 'charset-recode convert --to KOI8-R - OUT'" -- \
   "$tool" convert --to KOI8-R --in-place -
 mkdir -p tree/sub && cp ru-before.txt tree/sub/a.txt && cp ru-before.txt tree/b.txt
