@@ -110,6 +110,13 @@ check "declarations name the target" out.xml \
 printf '# -*- coding: cp1251 -*-\nname = "Привет"\n' | iconv -t WINDOWS-1251 >script.py
 expect "a coding cookie names the target" 0 "" '^$' -- "$tool" convert --from WINDOWS-1251 --to UTF-16LE script.py out.py
 check "a coding cookie names the target" out.py "$(printf '# -*- coding: utf-16le -*-\nname = "Привет"\n' | iconv -t UTF-16LE | hex)"
+# A name rewritten before a refused character moves no offset: they are the input's.
+printf '<?xml version="1.0" encoding="utf-8"?>\n<p>Erdős</p>\n' >refused.xml
+iconv -t UTF-16LE refused.xml >refused16.xml
+expect "a refusal after a declaration" 1 "" "'ő' \(U\+0151\) at line 2, byte 45 has no form in WINDOWS-1252; nothing written$" -- \
+  "$tool" convert --to WINDOWS-1252 refused.xml out.xml
+expect "a refusal after a declaration in UTF-16" 1 "" "'ő' \(U\+0151\) at line 2, byte 90 has no form in WINDOWS-1252" -- \
+  "$tool" convert --from UTF-16LE --to WINDOWS-1252 refused16.xml out.xml
 expect "--keep-declarations" 0 "" '^$' -- "$tool" convert --to KOI8-R --keep-declarations page.xml out.xml
 check "--keep-declarations" out.xml "$(iconv -t KOI8-R page.xml | hex)"
 
