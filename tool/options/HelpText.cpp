@@ -153,7 +153,7 @@ std::string OptionLines(const std::vector<const OptionSpec*>& options) {
 
 std::string GeneralHelp() {
   std::string text = "Usage: charset-recode COMMAND [OPTION]... [ARGUMENT]...\n\n"
-                     "Tells the encoding of text files and writes them as UTF-8.\n\nCommands:\n";
+                     "Tells the encoding of text files and writes them as UTF-8 or any charset.\n\nCommands:\n";
   for (const CommandHelp& command : CommandHelps())
     text += "  " + std::string(command.name) + std::string(10 - std::string(command.name).size(), ' ') +
             command.summary + "\n";

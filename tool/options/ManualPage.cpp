@@ -70,15 +70,16 @@ const Example kExamples[] = {
 
 std::string ManualPage(const std::string& version) {
   std::string page = ".TH CHARSET-RECODE 1 \"\" \"charset-recode " + version + "\" \"User Commands\"\n" +
-                     Section("NAME") + "charset-recode \\- tell the encoding of text files and write them as UTF-8 or any charset\n" +
+                     Section("NAME") +
+                     "charset-recode \\- tell the encoding of text files and write them as UTF-8 or any charset\n" +
                      Section("SYNOPSIS");
   for (const CommandHelp& command : CommandHelps())
     for (const char* usage : command.usages)
       page += ".B " + Roff("charset-recode " + std::string(command.name)) + "\n" + (*usage != '\0' ? Roff(usage) + "\n" : "") + ".br\n";
   page += ".B charset\\-recode\n\\-\\-help | \\-\\-version\n" + Section("DESCRIPTION") +
           "Tells the encoding of text files, from their byte-order mark or their first bytes, and writes them as "
-          "UTF-8, one file to another or whole folders in place. When the content says nothing, detection falls "
-          "back to the legacy code page of the user's language.\n"
+          "UTF-8 or in any charset iconv writes, one file to another or whole folders in place. When the content "
+          "says nothing, detection falls back to the legacy code page of the user's language.\n"
           ".PP\nOptions may come in any order, before or after the files; short ones may be grouped "
           "(\\fB\\-bj4\\fR), long ones abbreviated while they stay unambiguous (\\fB\\-\\-sam 200\\fR), and a value "
           "given as \\fB\\-\\-opt=value\\fR. \\fB\\-\\-\\fR ends the options; a FILE of \\fB\\-\\fR is standard "
