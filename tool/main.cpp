@@ -37,7 +37,7 @@ int RunCommand(const charset_recode::Invocation& invocation) {
     return Detect(invocation);
   if (command == "bom")
     return CheckMarks(invocation);
-  if (command == "to-utf8")
+  if (command == "to-utf8" || command == "convert")
     return ToUtf8(invocation);
   if (command == "codepage")
     return CodePages(invocation);

@@ -14,6 +14,8 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <Tarsel/Core/DataInputFile.h>
 #include <Tarsel/Core/DataOutputFile.h>
@@ -21,6 +23,8 @@
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/CharsetErrors.h>
 #include "decision/CharsetRegistry.h"
+#include "detail/Declarations.h"
+#include "detail/TargetDeclarations.h"
 #include "detail/IconvConverter.h"
 #include "detail/TargetWriters.h"
 #include "detail/UninitializedBytes.h"
@@ -109,11 +113,14 @@ std::uint64_t LineFeeds(const unsigned char* text, std::size_t size) {
 }
 
 // The text handed to the writer, its mark left out (a U+FEFF that begins
-// it: the writer writes its own, or none), and the line feeds counted
-// where a refusal must say its line.
+// it: the writer writes its own, or none), the names of its head's
+// declarations replaced by the target's, and the line feeds counted where
+// a refusal must say its line. Offsets it returns are those of the text
+// as given: a name is ASCII, and no refusal falls within one.
 class TextFeed {
 public:
-  TextFeed(TargetWriter& writer, bool countLines) : writer_(writer), countLines_(countLines) {}
+  TextFeed(TargetWriter& writer, bool countLines, std::vector<detail::DeclarationRewrite> rewrites = {})
+      : writer_(writer), countLines_(countLines), rewrites_(std::move(rewrites)) {}
 
   // `text` as far as the writer takes it; where it stops, `at` of `text`.
   WriterStop Feed(const unsigned char* text, std::size_t size) {
@@ -123,12 +130,12 @@ public:
       if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
         skip = 3;
     }
-    WriterStop stop = writer_.Write(text + skip, size - skip);
-    stop.at += skip;
+    WriterStop stop = Write(text, size, skip);
     if (stop.kind == WriterStop::Kind::NoForm)
       line_ = lineFeeds_ + LineFeeds(text, stop.at) + 1;
     else if (countLines_)
       lineFeeds_ += LineFeeds(text, stop.kind == WriterStop::Kind::None ? size : stop.at);
+    fed_ += stop.kind == WriterStop::Kind::None ? size : stop.at;
     return stop;
   }
 
@@ -138,8 +145,39 @@ public:
   bool AtStart() const { return atStart_; }
 
 private:
+  // From `at` of `text` on, a declaration's name at a time.
+  WriterStop Write(const unsigned char* text, std::size_t size, std::size_t at) {
+    while (at < size) {
+      if (nameLeft_ != 0) { // the old name, left out
+        const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(nameLeft_, size - at));
+        nameLeft_ -= taken;
+        at += taken;
+        continue;
+      }
+      std::size_t end = size;
+      const bool nameHere = next_ < rewrites_.size() && rewrites_[next_].offset < fed_ + size;
+      if (nameHere)
+        end = std::max<std::size_t>(at, static_cast<std::size_t>(rewrites_[next_].offset - fed_));
+      WriterStop stop = writer_.Write(text + at, end - at);
+      stop.at += at;
+      if (stop.kind != WriterStop::Kind::None)
+        return stop;
+      at = end;
+      if (nameHere) {
+        const detail::DeclarationRewrite& rewrite = rewrites_[next_++];
+        writer_.Write(reinterpret_cast<const unsigned char*>(rewrite.name.data()), rewrite.name.size());
+        nameLeft_ = rewrite.length;
+      }
+    }
+    return {};
+  }
+
   TargetWriter& writer_;
   const bool countLines_;
+  const std::vector<detail::DeclarationRewrite> rewrites_;
+  std::size_t next_ = 0;      // the rewrite to come
+  std::uint64_t nameLeft_ = 0; // bytes of an old name still to leave out
+  std::uint64_t fed_ = 0;      // the text's bytes before this Feed's
   bool atStart_ = true;
   std::uint64_t lineFeeds_ = 0;
   std::uint64_t line_ = 0;
@@ -147,8 +185,8 @@ private:
 
 // UTF-8 input: its bytes are the text, and their offsets the input's.
 std::uint64_t FromUtf8(DataInputFile& input, TargetWriter& writer, const std::string& from, const std::string& to,
-                       bool countLines) {
-  TextFeed feed(writer, countLines);
+                       bool countLines, std::vector<detail::DeclarationRewrite> rewrites) {
+  TextFeed feed(writer, countLines, std::move(rewrites));
   const auto in = detail::UninitializedBytes(kMaxCarry + kChunk);
   const auto bytes = reinterpret_cast<const unsigned char*>(in.get());
   std::uint64_t position = 0; // of in[0] in the input
@@ -194,10 +232,10 @@ std::uint64_t FromUtf8(DataInputFile& input, TargetWriter& writer, const std::st
 // offset of the character refused: converted again into exactly the room
 // of the UTF-8 before it, it stops where that character begins.
 std::uint64_t FromIconv(DataInputFile& input, TargetWriter& writer, const std::string& from, const std::string& to,
-                        bool locate) {
+                        bool locate, std::vector<detail::DeclarationRewrite> rewrites) {
   const detail::Converter reading = OpenReading(from);
   const detail::Converter following = locate ? OpenReading(from) : detail::Converter();
-  TextFeed feed(writer, locate);
+  TextFeed feed(writer, locate, std::move(rewrites));
   const auto in = detail::UninitializedBytes(kMaxCarry + kChunk);
   const auto converted = detail::UninitializedBytes(kConverted);
   const auto text = reinterpret_cast<const unsigned char*>(converted.get());
@@ -276,6 +314,27 @@ std::uint64_t FromIconv(DataInputFile& input, TargetWriter& writer, const std::s
   }
 }
 
+// The UTF-8 of the input's head, as far as its declarations may stand,
+// read without moving the stream; `whole` when that is all of the text.
+detail::Utf8Head Utf8Head(DataInputFile& input, const std::string& from, bool utf8) {
+  constexpr std::size_t kHead = 3 + detail::kDeclarationsWithin;
+  // Four bytes a character at most, for UTF-32, and a mark before them.
+  constexpr std::size_t kPeek = 4 + 4 * detail::kDeclarationsWithin;
+  std::string head = input.Peek(utf8 ? kHead : kPeek);
+  const bool inputEnds = head.size() < (utf8 ? kHead : kPeek);
+  if (utf8)
+    return {head, inputEnds};
+  const detail::Converter reading = OpenReading(from);
+  std::string text(kHead, '\0');
+  char* source = head.data();
+  std::size_t left = head.size();
+  char* to8 = text.data();
+  std::size_t room = text.size();
+  const bool all = ::iconv(detail::Handle(reading), &source, &left, &to8, &room) != static_cast<std::size_t>(-1);
+  text.resize(text.size() - room);
+  return {text, inputEnds && all && left == 0};
+}
+
 } // namespace
 
 ConversionResult CharsetEncoding::Convert(DataInputFile& input, DataOutputFile& output, const std::string& from,
@@ -288,9 +347,13 @@ ConversionResult CharsetEncoding::Convert(DataInputFile& input, DataOutputFile& 
   const bool utf8 = IsUtf8(from);
   if (!utf8)
     OpenReading(from); // UnsupportedCharset before anything is written
+  std::vector<detail::DeclarationRewrite> rewrites;
+  if (!options.keepDeclarations)
+    rewrites = detail::DeclaringTarget(Utf8Head(input, from, utf8), to, result);
   const auto writer = detail::MakeTargetWriter(to, output, options, result);
   const bool refusals = writer->Refuses() && options.unrepresentable == Unrepresentable::Fail;
-  result.bytesLeftOut = utf8 ? FromUtf8(input, *writer, from, to, refusals) : FromIconv(input, *writer, from, to, refusals);
+  result.bytesLeftOut = utf8 ? FromUtf8(input, *writer, from, to, refusals, std::move(rewrites))
+                             : FromIconv(input, *writer, from, to, refusals, std::move(rewrites));
   output.Finish();
   result.kernelPath = writer->KernelPath();
   result.bytesWritten = output.Accepted() - written;

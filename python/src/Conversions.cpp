@@ -35,7 +35,7 @@ void ReplaceWithConversion(DataInputFile& input, const TargetFile& destination, 
   options.sync = request.sync;
   Tarsel::Core::ReplacementHooks hooks;
   FileReplacement replacement = FileReplacement::Begin(kind, destination, words, options, hooks);
-  done.result = CharsetEncoding::ConvertToUtf8(input, replacement.Stream(), choice, request.conversion.options);
+  done.result = CharsetEncoding::Convert(input, replacement.Stream(), choice, request.conversion.to, request.conversion.options);
   replacement.Commit(done.result.bytesLeftOut);
 }
 
@@ -59,6 +59,7 @@ ConversionChoice ChooseConversion(DataInputFile& input, const ConversionRequest&
 FileConversion ConvertInPlace(const std::string& path, const FileRequest& request) {
   FileConversion done;
   done.path = path;
+  done.to = request.conversion.to;
   const TargetFile target = Tarsel::Core::OpenTarget(path);
   Tarsel::Core::Vet(target, request.breakLinks, ", left as it is",
                     ", left as it is; break_links=True converts it apart from the others");
@@ -69,7 +70,7 @@ FileConversion ConvertInPlace(const std::string& path, const FileRequest& reques
     done.reason = binary.what();
     return done;
   }
-  if (done.choice->LeavesAsItIs(request.conversion.mark)) {
+  if (done.choice->LeavesAsItIs(request.conversion.to, request.conversion.mark)) {
     done.result = CharsetEncoding::CheckLeftAsItIs(*target.input, *done.choice);
     done.action = FileConversion::AlreadyUtf8;
     return done;
@@ -81,6 +82,7 @@ FileConversion ConvertInPlace(const std::string& path, const FileRequest& reques
 FileConversion ConvertInto(const std::string& source, const std::string& destination, const FileRequest& request) {
   FileConversion done;
   done.path = destination;
+  done.to = request.conversion.to;
   const auto input = DataInputFile::Create(ioPath(source));
   TargetFile out;
   out.path = destination;

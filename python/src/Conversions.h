@@ -34,6 +34,8 @@ struct ConversionRequest {
   // mark: True or False makes UTF-8 files alike in place; None leaves them
   // as they are (and writes no mark into a converted one).
   std::optional<bool> mark;
+  // The charset to write: UTF-8, or any name convert --to takes.
+  std::string to = "UTF-8";
 };
 
 using Tarsel::Core::ConversionChoice;
@@ -50,6 +52,7 @@ struct FileConversion {
   std::optional<ConversionChoice> choice;
   Tarsel::Core::ConversionResult result;
   std::string reason; // for Skipped: why there was nothing to convert
+  std::string to = "UTF-8"; // the charset written, by the name it goes by
 };
 
 struct FileRequest {

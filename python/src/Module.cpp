@@ -218,13 +218,28 @@ struct NamedConversion : FileConversion {
 NamedConversion ConvertFile(const py::handle& source, const py::handle& destination, bool inPlace,
                             const std::optional<std::string>& from, bool rereadUtf8, bool force,
                             std::optional<bool> mark, bool keepDeclarations, bool breakLinks, bool dropAttributes,
-                            bool sync) {
+                            bool sync, const std::string& to, const std::string& unrepresentable) {
   if (inPlace == !destination.is_none())
     throw py::value_error(inPlace ? "in_place=True converts src onto itself: give no dst"
                                   : "give dst, or in_place=True to replace src");
   FileRequest request;
   request.conversion = RequestOf({from, rereadUtf8, force}, mark.value_or(false), keepDeclarations);
   request.conversion.mark = mark;
+  request.conversion.to = Tarsel::Core::CharsetEncoding::TargetName(to);
+  if (request.conversion.to.empty())
+    throw py::value_error("to=" + to + " is no charset iconv writes");
+  const bool markable = request.conversion.to == "UTF-8" || request.conversion.to == "UTF-16" ||
+                        request.conversion.to == "UTF-32";
+  if (mark.value_or(false) && !markable)
+    throw py::value_error("mark=True goes with to='UTF-8', 'UTF-16' or 'UTF-32'; " + request.conversion.to +
+                          " has no byte-order mark");
+  request.conversion.options.unicodeMark = mark.value_or(true);
+  if (unrepresentable == "replace")
+    request.conversion.options.unrepresentable = Tarsel::Core::Unrepresentable::Replace;
+  else if (unrepresentable == "drop")
+    request.conversion.options.unrepresentable = Tarsel::Core::Unrepresentable::Drop;
+  else if (unrepresentable != "fail")
+    throw py::value_error("unrepresentable is 'fail', 'replace' or 'drop', not " + unrepresentable);
   request.breakLinks = breakLinks;
   request.dropAttributes = dropAttributes;
   request.sync = sync;
@@ -304,8 +319,13 @@ PYBIND11_MODULE(_charsetrecode, module) {
   // Registered under a name of its own so that its subclass, the one
   // convert_file returns, is FileConversion.
   py::class_<FileConversion>(module, "_Conversion", "What convert_file did with a file.")
-      .def_property_readonly("action", [](const FileConversion& f) { return ActionName(f.action); },
-                             "'converted', 'already UTF-8' or 'skipped' (binary data, in place).")
+      .def_property_readonly("action",
+                             [](const FileConversion& f) {
+                               return f.action == FileConversion::AlreadyUtf8 ? "already " + f.to
+                                                                              : std::string(ActionName(f.action));
+                             },
+                             "'converted', 'already UTF-8' (or the charset of to=) or 'skipped' (binary data, in "
+                             "place).")
       .def_property_readonly("charset",
                              [](const FileConversion& f) { return f.choice ? NoneIfEmpty(f.choice->charset) : std::nullopt; })
       .def_property_readonly("basis",
@@ -320,6 +340,8 @@ PYBIND11_MODULE(_charsetrecode, module) {
                              })
       .def_property_readonly("bytes_read", [](const FileConversion& f) { return f.result.bytesRead; })
       .def_property_readonly("bytes_written", [](const FileConversion& f) { return f.result.bytesWritten; })
+      .def_property_readonly("characters_replaced", [](const FileConversion& f) { return f.result.charactersReplaced; })
+      .def_property_readonly("characters_dropped", [](const FileConversion& f) { return f.result.charactersDropped; })
       .def_property_readonly("declarations",
                              [](const FileConversion& f) {
                                py::list rewritten;
@@ -353,6 +375,8 @@ PYBIND11_MODULE(_charsetrecode, module) {
              py::arg("in_place") = false, py::arg("from_") = py::none(), py::arg("reread_utf8") = false,
              py::arg("force") = false, py::arg("mark") = py::none(),
              py::arg("keep_declarations") = false, py::arg("break_links") = false,
-             py::arg("drop_attributes") = false, py::arg("sync") = true,
-             "Converts the file src into dst, or in place, as charset-recode to-utf8 does.");
+             py::arg("drop_attributes") = false, py::arg("sync") = true, py::arg("to") = "UTF-8",
+             py::arg("unrepresentable") = "fail",
+             "Converts the file src into dst, or in place, as charset-recode convert --to does (to-utf8 "
+             "by default).");
 }

@@ -229,3 +229,44 @@ def test_a_lone_last_byte_stays_in_place_and_is_counted_elsewhere(tmp_path):
     assert "lone byte" in left.value.reason and source.read_bytes() == odd
     done = charsetrecode.convert_file(source, tmp_path / "out.txt")
     assert done.bytes_left_out == 1 and (tmp_path / "out.txt").read_text() == "odd"
+
+
+# to= writes any charset, as charset-recode convert --to does.
+@pytest.mark.parametrize(
+    "charset, text",
+    [
+        ("WINDOWS-1251", "Съешь же ещё этих мягких французских булок\n"),
+        ("SHIFT_JIS", "いろはにほへと ちりぬるを\n"),
+        ("ISO-8859-2", "Zażółć gęślą jaźń\n"),
+    ],
+)
+def test_convert_file_to_a_charset(tmp_path, charset, text):
+    source = tmp_path / "in.txt"
+    source.write_text(text, encoding="utf-8")
+    done = charsetrecode.convert_file(source, tmp_path / "out.txt", to=charset.lower())
+    assert done.action == "converted"
+    assert (tmp_path / "out.txt").read_bytes() == text.encode(charset.replace("WINDOWS-", "cp"))
+
+
+def test_convert_file_to_names_what_it_cannot_hold_and_writes_nothing(tmp_path):
+    source = tmp_path / "notes.txt"
+    source.write_text("Dear Mr. Kovács,\nthe invoices\nis for Erdős Pál\n", encoding="utf-8")
+    with pytest.raises(Exception, match=r"'ő' \(U\+0151\) at line 3, byte 41 has no form in WINDOWS-1252"):
+        charsetrecode.convert_file(source, tmp_path / "out.txt", to="WINDOWS-1252")
+    assert not (tmp_path / "out.txt").exists()
+    before = source.read_bytes()
+    with pytest.raises(Exception, match="has no form in WINDOWS-1252"):
+        charsetrecode.convert_file(source, in_place=True, to="WINDOWS-1252")
+    assert source.read_bytes() == before
+    done = charsetrecode.convert_file(source, tmp_path / "out.txt", to="ISO-8859-1", unrepresentable="drop")
+    assert done.characters_dropped == 1
+    assert (tmp_path / "out.txt").read_bytes() == "Dear Mr. Kovács,\nthe invoices\nis for Erds Pál\n".encode("latin-1")
+
+
+def test_convert_file_to_leaves_a_file_in_the_target(tmp_path):
+    source = tmp_path / "ru.txt"
+    source.write_bytes("Съешь же ещё этих мягких французских булок, да выпей чаю\n".encode("cp1251"))
+    done = charsetrecode.convert_file(source, in_place=True, to="cp1251")
+    assert done.action == "already WINDOWS-1251"
+    with pytest.raises(ValueError, match="mark=True goes with"):
+        charsetrecode.convert_file(source, in_place=True, to="KOI8-R", mark=True)

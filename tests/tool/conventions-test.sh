@@ -282,12 +282,14 @@ while IFS='|' read -r words want; do
   got=$(cd "$work" && completes $words "" 2>&1 | sort | tr '\n' ' ')
   [ "$got" = "$want " ] || fail "completion of '$words': '$got', want '$want '"
 done <<'EOF_COMPLETION'
-|bom codepage detect fallback help to-utf8
-help|bom codepage detect fallback help to-utf8
+|bom codepage convert detect fallback help to-utf8
+help|bom codepage convert detect fallback help to-utf8
 detect --sample|all
 EOF_COMPLETION
 got=$(completes to-utf8 --no- | sort | tr '\n' ' ')
 [ "$got" = "--no-mark --no-sync " ] || fail "completion of to-utf8 --no-: $got"
+got=$(completes convert -t koi8-u | tr '\n' ' ')
+[ "$got" = "KOI8-U " ] || fail "completion of convert -t koi8-u: $got"
 got=$(completes -bj4 detect -b --cr | tr '\n' ' ')
 [ "$got" = "--cross-file-systems " ] || fail "completion of detect --cr: $got"
 got=$(cd "$work/tree" && completes detect -b su | tr '\n' ' ')

@@ -38,11 +38,11 @@ std::string BashCompletion() {
     commands += (commands.empty() ? "" : " ") + std::string(command.name);
   std::string script =
       "# bash completion for charset-recode, made from its option table.\n"
-      "# The value of an option: a charset for --from, nothing to offer for a number.\n"
+      "# The value of an option: a charset for --from and --to, nothing to offer for a number.\n"
       "_charset_recode_value() {\n"
       "  local cur=${COMP_WORDS[COMP_CWORD]}\n"
       "  case $1 in\n"
-      "    --from) COMPREPLY=($(compgen -W \"$(iconv -l 2>/dev/null | tr -d ,/)\" -- \"${cur^^}\")) ;;\n"
+      "    --from|--to|-t) COMPREPLY=($(compgen -W \"$(iconv -l 2>/dev/null | tr -d ,/)\" -- \"${cur^^}\")) ;;\n"
       "    --sample) COMPREPLY=($(compgen -W 'all' -- \"$cur\")) ;;\n"
       "  esac\n"
       "}\n"

@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 
+#include <CharsetRecode/CharsetEncoding.h>
+
 #include "report/DisplayText.h"
 #include "options/HelpText.h"
 #include "options/OptionTable.h"
@@ -47,6 +49,22 @@ void Apply(Invocation& invocation, OptionId option, const std::string& value) {
     if (value.empty())
       throw UsageError(command + ": --from takes a charset name, such as WINDOWS-1251" + SeeHelp(command));
     invocation.from = value;
+    break;
+  case OptionId::To:
+    if (value.empty())
+      throw UsageError(command + ": --to takes a charset name, such as WINDOWS-1251" + SeeHelp(command));
+    invocation.to = value;
+    break;
+  case OptionId::Unrepresentable:
+    if (value == "fail")
+      invocation.unrepresentable = Tarsel::Core::Unrepresentable::Fail;
+    else if (value == "replace")
+      invocation.unrepresentable = Tarsel::Core::Unrepresentable::Replace;
+    else if (value == "drop")
+      invocation.unrepresentable = Tarsel::Core::Unrepresentable::Drop;
+    else
+      throw UsageError(command + ": --unrepresentable takes fail, replace or drop, not " + Quoted(value) +
+                       SeeHelp(command));
     break;
   case OptionId::RereadUtf8: invocation.rereadUtf8 = true; break;
   case OptionId::Force: invocation.force = true; break;
@@ -176,8 +194,25 @@ void ParseCommand(Invocation& invocation, const std::vector<std::string>& argume
     invocation.operands.push_back(OperandNamed(argv[i]));
 }
 
+// convert's --to: required, by the name it goes by, and a mark only where
+// the target may have one.
+void CheckTarget(Invocation& invocation) {
+  const std::string see = SeeHelp("convert");
+  if (invocation.to.empty())
+    throw UsageError("convert: no --to given; name the charset to write, as in 'charset-recode convert --to "
+                     "WINDOWS-1251 IN OUT'");
+  const std::string name = Tarsel::Core::CharsetEncoding::TargetName(invocation.to);
+  if (name.empty())
+    throw UsageError("convert: --to " + Quoted(invocation.to) + " is no charset iconv writes" + see);
+  invocation.to = name;
+  const bool markable = name == "UTF-8" || name == "UTF-16" || name == "UTF-32";
+  if (invocation.mark.value_or(false) && !markable)
+    throw UsageError("convert: --mark goes with --to UTF-8, UTF-16 or UTF-32; " + name + " has no byte-order mark" +
+                     see);
+}
+
 // Options that belong to another form of the command.
-void CheckCombinations(const Invocation& invocation) {
+void CheckCombinations(Invocation& invocation) {
   const std::string& command = invocation.command;
   const auto refuse = [&](const std::string& what) { throw UsageError(command + ": " + what + SeeHelp(command)); };
   if (invocation.crossFileSystems && !invocation.recursive)
@@ -186,8 +221,10 @@ void CheckCombinations(const Invocation& invocation) {
     if (invocation.json && (invocation.brief || invocation.null))
       refuse("--json says all by itself; it goes with neither -b nor -0");
   }
-  if (command != "to-utf8")
+  if (command != "to-utf8" && command != "convert")
     return;
+  if (command == "convert")
+    CheckTarget(invocation);
   if (invocation.rereadUtf8 && invocation.from.empty())
     refuse("--reread-utf8 goes with --from: it names what to read UTF-8 files as");
   if (invocation.force && invocation.from.empty())
@@ -197,9 +234,9 @@ void CheckCombinations(const Invocation& invocation) {
   if (invocation.inPlace)
     return;
   if (invocation.jobs != 0)
-    throw UsageError("to-utf8: -j goes with --in-place; type 'charset-recode to-utf8 --in-place -j 4 FILE...'");
+    throw UsageError(command + ": -j goes with --in-place; type 'charset-recode " + command + " --in-place -j 4 FILE...'");
   if (invocation.recursive)
-    throw UsageError("to-utf8: -r goes with --in-place; type 'charset-recode to-utf8 --in-place -r FOLDER'");
+    throw UsageError(command + ": -r goes with --in-place; type 'charset-recode " + command + " --in-place -r FOLDER'");
   // --break-links and --drop-attributes also rule an OUT that exists.
   if (invocation.followSymlinks)
     refuse("--follow-symlinks goes with --in-place");
@@ -227,18 +264,21 @@ void CheckOperands(Invocation& invocation) {
   } else if (command == "fallback") {
     if (count != 0)
       throw UsageError("fallback takes no arguments; type 'charset-recode fallback'");
-  } else if (command == "to-utf8") {
+  } else if (command == "to-utf8" || command == "convert") {
+    // The form of convert's command line, with its --to.
+    const std::string form = command == "convert" ? "convert --to " + invocation.to : command;
     if (invocation.inPlace) {
       if (count == 0)
-        throw UsageError("to-utf8: --in-place needs at least one FILE; type 'charset-recode to-utf8 --in-place "
-                         "notes.txt'");
+        throw UsageError(command + ": --in-place needs at least one FILE; type 'charset-recode " + form +
+                         " --in-place notes.txt'");
       if (std::any_of(invocation.operands.begin(), invocation.operands.end(),
                       [](const Operand& operand) { return operand.name == "-"; }))
-        throw UsageError("to-utf8: --in-place cannot convert standard input; type 'charset-recode to-utf8 - OUT'");
+        throw UsageError(command + ": --in-place cannot convert standard input; type 'charset-recode " + form +
+                         " - OUT'");
     } else {
       if (count > 2)
-        throw UsageError("to-utf8 takes IN and, if you like, OUT; type 'charset-recode to-utf8 IN OUT', or "
-                         "--in-place for many files");
+        throw UsageError(command + " takes IN and, if you like, OUT; type 'charset-recode " + form +
+                         " IN OUT', or --in-place for many files");
       DefaultToStandardInput(invocation, "IN");
     }
   } else if (command == "detect" || command == "bom") {
@@ -303,6 +343,8 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     throw UsageError("unknown command " + Quoted(first) + "; the commands are " + CommandList() +
                      "; type 'charset-recode help'");
   invocation.command = first;
+  if (first == "to-utf8")
+    invocation.to = Tarsel::Core::CharsetEncoding::UTF8;
   ParseCommand(invocation, std::vector<std::string>(arguments.begin() + 1, arguments.end()));
   if (invocation.command == "help" || invocation.command == "version")
     return invocation;

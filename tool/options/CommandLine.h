@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <CharsetRecode/CharsetConversion.h>
+
 #include "operands/Operand.h"
 
 namespace charset_recode {
@@ -44,6 +46,10 @@ struct Invocation {
   bool breakLinks = false;       // --in-place splits a file's hard links
   bool dropAttributes = false;   // --in-place converts what keeps not all it owned
   bool sync = true;              // --no-sync: no fsync before and after a rename
+  // convert --to, by the name it goes by; UTF-8 for to-utf8.
+  std::string to;
+  // convert --unrepresentable: what becomes of a character `to` has no form for.
+  Tarsel::Core::Unrepresentable unrepresentable = Tarsel::Core::Unrepresentable::Fail;
 };
 
 // Reads the arguments after the program's name. Throws UsageError.

@@ -52,6 +52,21 @@ const std::vector<CommandHelp>& CommandHelps() {
        "several files ends with a summary on standard error, and shows its progress there on a terminal.",
        "charset-recode to-utf8 letter-ru.windows-1251.txt letter.txt",
        "writes letter.txt as UTF-8, whatever the encoding of letter-ru.windows-1251.txt"},
+      {"convert",
+       "Write a text file in another charset.",
+       {"--to CHARSET [OPTION]... [IN [OUT]]", "--to CHARSET --in-place [OPTION]... FILE..."},
+       "IN is read as to-utf8 reads it (its byte-order mark, its content, or --from, with the same checks), and "
+       "written in the --to charset: to-utf8 is convert --to UTF-8. A character the --to charset has no form "
+       "for is an error that names it, with its line and byte offset, and nothing is written: OUT is not "
+       "created or stays as it was, and a file in place is left as it is; --unrepresentable replace or drop "
+       "writes what iconv's //TRANSLIT gives for it, or leaves it out, and counts them. Declarations in the "
+       "text's head are rewritten to name the --to charset, unless --keep-declarations. --to UTF-16 and --to "
+       "UTF-32 write a byte-order mark, then little-endian, unless --no-mark (big-endian, no mark); UTF-16LE, "
+       "UTF-16BE, UTF-32LE and UTF-32BE never have one. With --in-place, a file in the --to charset already is "
+       "left as it is, and so is ASCII where the charset writes ASCII as it is. OUT, links, attributes, "
+       "--dry-run, --json and the summary are as to-utf8's.",
+       "charset-recode convert --to WINDOWS-1251 letter.txt letter-ru.windows-1251.txt",
+       "writes letter-ru.windows-1251.txt in WINDOWS-1251, whatever the encoding of letter.txt"},
       {"codepage",
        "Give the default Windows code page of each language tag.",
        {"[-b] [-0] TAG..."},
@@ -138,7 +153,7 @@ std::string OptionLines(const std::vector<const OptionSpec*>& options) {
 
 std::string GeneralHelp() {
   std::string text = "Usage: charset-recode COMMAND [OPTION]... [ARGUMENT]...\n\n"
-                     "Tells the encoding of text files and writes them as UTF-8.\n\nCommands:\n";
+                     "Tells the encoding of text files and writes them as UTF-8 or any charset.\n\nCommands:\n";
   for (const CommandHelp& command : CommandHelps())
     text += "  " + std::string(command.name) + std::string(10 - std::string(command.name).size(), ' ') +
             command.summary + "\n";

@@ -57,6 +57,12 @@ const Example kExamples[] = {
     {"charset-recode to-utf8 --in-place -r -n --from WINDOWS-1252 docs",
      "Say what converting the files under docs that are not UTF-8 from WINDOWS-1252 would do, with the run's "
      "messages, summary and exit status; write nothing. Binary files are skipped."},
+    {"charset-recode convert --to WINDOWS-1251 letter.txt letter-ru.windows-1251.txt",
+     "Write letter.txt in WINDOWS-1251 for a program that reads nothing else; a character WINDOWS-1251 has no "
+     "form for is named, with its line and byte, and nothing is written."},
+    {"charset-recode convert --to ISO-8859-1 --unrepresentable replace --in-place -r docs",
+     "Write every text file under docs in ISO-8859-1, each character it lacks as iconv's //TRANSLIT gives it; "
+     "the summary counts them."},
     {"LANGUAGE=ru_RU charset-recode fallback", "Show the encoding detection falls back to for a Russian speaker."},
 };
 
@@ -64,15 +70,16 @@ const Example kExamples[] = {
 
 std::string ManualPage(const std::string& version) {
   std::string page = ".TH CHARSET-RECODE 1 \"\" \"charset-recode " + version + "\" \"User Commands\"\n" +
-                     Section("NAME") + "charset-recode \\- tell the encoding of text files and write them as UTF-8\n" +
+                     Section("NAME") +
+                     "charset-recode \\- tell the encoding of text files and write them as UTF-8 or any charset\n" +
                      Section("SYNOPSIS");
   for (const CommandHelp& command : CommandHelps())
     for (const char* usage : command.usages)
       page += ".B " + Roff("charset-recode " + std::string(command.name)) + "\n" + (*usage != '\0' ? Roff(usage) + "\n" : "") + ".br\n";
   page += ".B charset\\-recode\n\\-\\-help | \\-\\-version\n" + Section("DESCRIPTION") +
           "Tells the encoding of text files, from their byte-order mark or their first bytes, and writes them as "
-          "UTF-8, one file to another or whole folders in place. When the content says nothing, detection falls "
-          "back to the legacy code page of the user's language.\n"
+          "UTF-8 or in any charset iconv writes, one file to another or whole folders in place. When the content "
+          "says nothing, detection falls back to the legacy code page of the user's language.\n"
           ".PP\nOptions may come in any order, before or after the files; short ones may be grouped "
           "(\\fB\\-bj4\\fR), long ones abbreviated while they stay unambiguous (\\fB\\-\\-sam 200\\fR), and a value "
           "given as \\fB\\-\\-opt=value\\fR. \\fB\\-\\-\\fR ends the options; a FILE of \\fB\\-\\fR is standard "

@@ -17,6 +17,8 @@ enum class OptionId {
   Recursive,
   CrossFileSystems,
   From,
+  To,
+  Unrepresentable,
   RereadUtf8,
   Force,
   KeepDeclarations,

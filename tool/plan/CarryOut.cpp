@@ -1,6 +1,7 @@
 #include "plan/CarryOut.h"
 
 #include <cstdio>
+#include <utility>
 
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/CharsetErrors.h>
@@ -30,10 +31,21 @@ std::string ConversionFailureText(const std::exception& failure) {
   return FailureText(failure);
 }
 
-std::string Declarations(const ConversionResult& result) {
+std::string Declarations(const ConversionResult& result, const std::string& to) {
   std::string text;
   for (const auto& declaration : result.declarations)
-    text += "; its " + declaration.kind + " said " + declaration.charset + ", now UTF-8";
+    text += "; its " + declaration.kind + " said " + declaration.charset + ", now " + to;
+  return text;
+}
+
+// What became of the characters the target had no form for: "; 2
+// characters replaced".
+std::string Unrepresented(const ConversionResult& result) {
+  std::string text;
+  for (const auto& [count, what] : {std::pair{result.charactersReplaced, "replaced"},
+                                    std::pair{result.charactersDropped, "dropped"}})
+    if (count != 0)
+      text += "; " + std::to_string(count) + (count == 1 ? " character " : " characters ") + what;
   return text;
 }
 
@@ -45,12 +57,22 @@ std::string JsonDeclarations(const ConversionResult& result) {
   return json + "]";
 }
 
-const char* ActionName(Outcome::Kind kind, bool dryRun) {
+// Only where the target had no form for some: what became of them.
+std::string JsonUnrepresented(const ConversionResult& result) {
+  std::string json;
+  if (result.charactersReplaced != 0)
+    json += ",\"replaced\":" + std::to_string(result.charactersReplaced);
+  if (result.charactersDropped != 0)
+    json += ",\"dropped\":" + std::to_string(result.charactersDropped);
+  return json;
+}
+
+std::string ActionName(Outcome::Kind kind, bool dryRun, const std::string& to) {
   switch (kind) {
   case Outcome::Converted:
     return dryRun ? "would convert" : "converted";
   case Outcome::AlreadyUtf8:
-    return "already UTF-8";
+    return "already " + to;
   case Outcome::Skipped:
     return "skipped";
   case Outcome::Failed:
@@ -62,7 +84,8 @@ const char* ActionName(Outcome::Kind kind, bool dryRun) {
 
 // The plan's record: the decision and how the file is read, then what
 // became of it.
-std::string JsonRecord(const Plan& plan, const Outcome& outcome, const std::string& extra, bool dryRun = false) {
+std::string JsonRecord(const Plan& plan, const Outcome& outcome, const std::string& extra, const std::string& to,
+                       bool dryRun = false) {
   std::string json;
   if (plan.choice && plan.choice->basis == DecisionBasis::Named) {
     json = JsonNamed(plan.name, plan.choice->charset);
@@ -73,15 +96,15 @@ std::string JsonRecord(const Plan& plan, const Outcome& outcome, const std::stri
   } else {
     json = "{\"file\":" + JsonString(plan.name) + ",\"charset\":null";
   }
-  return json + ",\"outcome\":" + JsonString(ActionName(outcome.kind, dryRun)) + extra + "}";
+  return json + ",\"outcome\":" + JsonString(ActionName(outcome.kind, dryRun, to)) + extra + "}";
 }
 
-Outcome Failure(const Plan& plan, const std::string& reason) {
+Outcome Failure(const Invocation& invocation, const Plan& plan, const std::string& reason) {
   Outcome outcome;
   outcome.name = plan.name;
   outcome.kind = Outcome::Failed;
   outcome.message = FailureLine(plan.name, reason);
-  outcome.json = JsonRecord(plan, outcome, ",\"error\":" + JsonString(reason));
+  outcome.json = JsonRecord(plan, outcome, ",\"error\":" + JsonString(reason), invocation.to);
   return outcome;
 }
 
@@ -111,7 +134,7 @@ Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink) {
   Outcome outcome;
   outcome.name = plan.name;
   if (plan.kind == Plan::Refuse) {
-    outcome = Failure(plan, plan.reasonIsWhole ? plan.reason : plan.reason + "; " + sink.AfterFailure(plan));
+    outcome = Failure(invocation, plan, plan.reasonIsWhole ? plan.reason : plan.reason + "; " + sink.AfterFailure(plan));
     outcome.refused = true;
     return outcome;
   }
@@ -119,7 +142,7 @@ Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink) {
     outcome.kind = Outcome::Skipped;
     outcome.skippedFor = "binary";
     outcome.message = FailureLine(plan.name, plan.reason + ", skipped");
-    outcome.json = JsonRecord(plan, outcome, ",\"skipped\":" + JsonString(plan.reason));
+    outcome.json = JsonRecord(plan, outcome, ",\"skipped\":" + JsonString(plan.reason), invocation.to);
     return outcome;
   }
   const std::string shown = QuotedName(plan.name) + ": ";
@@ -128,29 +151,40 @@ Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink) {
       const ConversionResult result = CharsetEncoding::CheckLeftAsItIs(*plan.input, *plan.choice);
       outcome.bytes = result.bytesRead;
       outcome.kind = Outcome::AlreadyUtf8;
-      outcome.line = shown + "already UTF-8, left as it is" + PathShown(invocation, result);
-      outcome.json = JsonRecord(plan, outcome, "");
+      outcome.line = shown + "already " + invocation.to + ", left as it is" + PathShown(invocation, result);
+      outcome.json = JsonRecord(plan, outcome, "", invocation.to);
       return outcome;
     }
     Tarsel::Core::ConversionOptions options;
     options.mark = invocation.mark.value_or(false);
     options.keepDeclarations = invocation.keepDeclarations;
-    const ConversionResult result = CharsetEncoding::ConvertToUtf8(*plan.input, sink.Open(plan), *plan.choice, options);
+    options.unicodeMark = invocation.mark.value_or(true);
+    options.unrepresentable = invocation.unrepresentable;
+    const ConversionResult result =
+        CharsetEncoding::Convert(*plan.input, sink.Open(plan), *plan.choice, invocation.to, options);
     sink.Complete(plan, result.bytesLeftOut);
     outcome.kind = Outcome::Converted;
     outcome.bytes = result.bytesRead;
     outcome.line = shown + Displayed(plan.choice->charset) + " (" + DecisionBasisName(plan.choice->basis) +
-                   ReadAs(plan) + ") -> UTF-8" +
-                   Displayed(Declarations(result)) + PathShown(invocation, result);
+                   ReadAs(plan) + ") -> " + invocation.to + Displayed(Declarations(result, invocation.to)) +
+                   Unrepresented(result) + PathShown(invocation, result);
+    outcome.charactersReplaced = result.charactersReplaced;
+    outcome.charactersDropped = result.charactersDropped;
     if (result.bytesLeftOut != 0)
       outcome.message = FailureLine(plan.name, "ignored the lone last byte of its UTF-16 text");
-    outcome.json = JsonRecord(plan, outcome, ",\"declarations\":" + JsonDeclarations(result), invocation.dryRun);
+    outcome.json = JsonRecord(plan, outcome, ",\"declarations\":" + JsonDeclarations(result) + JsonUnrepresented(result),
+                              invocation.to, invocation.dryRun);
   } catch (const Interrupted&) {
     outcome.kind = Outcome::Interrupted;
   } catch (const LeftAsItIs& left) {
-    return Failure(plan, left.what());
+    return Failure(invocation, plan, left.what());
+  } catch (const Tarsel::Core::UnrepresentableCharacter& unrepresentable) {
+    // A new file that never takes its place: nothing of it is written.
+    return Failure(invocation, plan,
+                   std::string(unrepresentable.what()) + "; " +
+                       (sink.MakesFiles() || invocation.dryRun ? "nothing written" : sink.AfterFailure(plan)));
   } catch (const std::exception& failure) {
-    return Failure(plan, ConversionFailureText(failure) + "; " + sink.AfterFailure(plan));
+    return Failure(invocation, plan, ConversionFailureText(failure) + "; " + sink.AfterFailure(plan));
   }
   return outcome;
 }

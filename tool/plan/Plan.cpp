@@ -24,7 +24,7 @@ void Decide(const Invocation& invocation, Plan& plan) {
   const ConversionChoice& choice = *plan.choice;
   switch (choice.refusal) {
   case ConversionRefusal::None:
-    plan.kind = invocation.inPlace && choice.LeavesAsItIs(invocation.mark) ? Plan::LeaveUtf8 : Plan::Convert;
+    plan.kind = invocation.inPlace && choice.LeavesAsItIs(invocation.to, invocation.mark) ? Plan::LeaveUtf8 : Plan::Convert;
     return;
   case ConversionRefusal::BinaryData:
     // Nothing to convert: a folder job goes on; IN to OUT has nothing to

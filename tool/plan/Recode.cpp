@@ -1,6 +1,7 @@
 #include "plan/Recode.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,7 +23,7 @@ namespace charset_recode {
 namespace {
 
 JobReport::Asked ReportAsked(const Invocation& invocation) {
-  return {invocation.json, invocation.dryRun, invocation.verbose};
+  return {invocation.json, invocation.dryRun, invocation.verbose, invocation.to};
 }
 
 // IN to OUT: the one plan, into OUT or, for the dry run, into nothing.
@@ -90,6 +91,10 @@ int ConvertInPlace(const Invocation& invocation) {
 
 int ToUtf8(const Invocation& invocation) {
   FailWritesPastTheSizeLimit();
+  // iconv's transliteration is the locale's character type: in the C
+  // locale it has little but "?" to replace with.
+  if (invocation.unrepresentable == Tarsel::Core::Unrepresentable::Replace)
+    std::setlocale(LC_CTYPE, "");
   if (invocation.inPlace)
     RemoveTemporaryFilesOnSignals();
   const int status = invocation.inPlace ? ConvertInPlace(invocation) : ConvertOne(invocation);

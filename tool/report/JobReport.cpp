@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace charset_recode {
 
@@ -103,6 +104,7 @@ int JobReport::Finish() {
     files += outcome && outcome->skippedFor != "duplicate" ? 1 : 0;
   if (files > 1) {
     std::size_t converted = 0, utf8 = 0, refused = 0, failed = 0, skipped = 0;
+    std::uint64_t replaced = 0, dropped = 0;
     std::map<std::string, std::size_t> skippedFor;
     for (const auto& outcome : outcomes_) {
       if (!outcome || outcome->skippedFor == "duplicate")
@@ -110,6 +112,8 @@ int JobReport::Finish() {
       switch (outcome->kind) {
       case Outcome::Converted:
         ++converted;
+        replaced += outcome->charactersReplaced;
+        dropped += outcome->charactersDropped;
         break;
       case Outcome::AlreadyUtf8:
         ++utf8;
@@ -131,7 +135,7 @@ int JobReport::Finish() {
         summary += (summary.empty() ? "" : ", ") + std::to_string(count) + " " + what;
     };
     add(converted, asked_.dryRun ? "would convert" : "converted");
-    add(utf8, "already UTF-8");
+    add(utf8, "already " + asked_.to);
     std::string kinds;
     for (const auto& [word, count] : skippedFor)
       kinds += (kinds.empty() ? "" : ", ") +
@@ -139,6 +143,10 @@ int JobReport::Finish() {
     add(skipped, "skipped (" + kinds + ")");
     add(refused, "refused");
     add(failed, "failed");
+    // Characters the target had no form for, and what became of them.
+    for (const auto& [count, what] : {std::pair{replaced, "replaced"}, std::pair{dropped, "dropped"}})
+      if (count != 0)
+        summary += "; " + std::to_string(count) + (count == 1 ? " character " : " characters ") + what;
     if (!summary.empty())
       std::cerr << "charset-recode: " << summary << (asked_.dryRun ? "; a dry run, nothing written" : "") << '\n';
   }

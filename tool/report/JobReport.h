@@ -26,6 +26,7 @@ public:
     bool json = false;    // --json: the records on standard output
     bool dryRun = false;  // the lines on standard output, the summary as of a dry run
     bool verbose = false; // the lines on standard error
+    std::string to = "UTF-8"; // the charset converted to, for what was left in it
   };
 
   JobReport(Asked asked, std::size_t operands);

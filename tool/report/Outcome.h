@@ -25,6 +25,9 @@ struct Outcome {
   std::string skippedFor; // for Skipped: "binary", "link", ...: the summary's word
   bool refused = false;   // for Failed: left alone by the plan, nothing tried
   std::uint64_t bytes = 0; // of the input, read
+  // Characters the target had no form for, replaced or left out.
+  std::uint64_t charactersReplaced = 0;
+  std::uint64_t charactersDropped = 0;
 };
 
 } // namespace charset_recode

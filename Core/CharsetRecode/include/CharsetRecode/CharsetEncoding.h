@@ -139,13 +139,24 @@ public:
   // (UnrepresentableCharacter, with its line and offset), or is replaced
   // or left out, and counted, as options.unrepresentable says. Failures as
   // ConvertToUtf8's, and UnsupportedCharset (To) for a target iconv cannot
-  // write; the output holds the text before the fault. Declarations are
-  // rewritten only to UTF-8.
+  // write; the output holds the text before the fault. Declarations in the
+  // text's head name `to` after it, unless options.keepDeclarations.
   static ConversionResult Convert(DataInputFile& input, DataOutputFile& output, const std::string& from,
                                   const std::string& to, const ConversionOptions& options = ConversionOptions());
 
   // Whether Convert writes `charset`.
   static bool ConvertsTo(const std::string& charset);
+
+  // The name a target charset goes by: the registry's own for any of its
+  // names and aliases ("cp1251", "x-mac-cyrillic"), else the name as given
+  // in capitals, as iconv takes it. Empty for one that Convert cannot write.
+  static std::string TargetName(const std::string& charset);
+
+  // The conversion `choice` chose, which must convert, to `to`: to UTF-8,
+  // ConvertToUtf8 of the choice; else Convert from the charset chosen. The
+  // head's declarations name `to` after it unless options.keepDeclarations.
+  static ConversionResult Convert(DataInputFile& input, DataOutputFile& output, const ConversionChoice& choice,
+                                  const std::string& to, const ConversionOptions& options = ConversionOptions());
 
   // The same by a decision of the input: its charset ("ASCII" is read as
   // UTF-8). Where the decision saw only the ASCII beginning of a stream

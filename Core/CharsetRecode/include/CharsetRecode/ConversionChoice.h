@@ -52,6 +52,11 @@ struct CHARSETRECODE_EXPORT ConversionChoice {
   // rewritten: it is, unless `mark` asks for a mark that it lacks, or for
   // none where it has one. Without `mark` a mark stays as it is.
   bool LeavesAsItIs(std::optional<bool> mark) const;
+  // Whether a file this reads is left as it is rather than converted to
+  // `to`: to UTF-8, as above; else where it is read as `to` already (the
+  // same charset by any of its names), or is ASCII throughout and `to`
+  // writes ASCII as it is. `mark` asks of UTF-16 and UTF-32 as of UTF-8.
+  bool LeavesAsItIs(const std::string& to, std::optional<bool> mark) const;
 };
 
 } // namespace Tarsel::Core
