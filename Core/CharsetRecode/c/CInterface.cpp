@@ -5,6 +5,9 @@
 
 #include <CharsetRecode/charsetrecode.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -223,8 +226,15 @@ charsetrecode_status charsetrecode_decide_descriptor(int descriptor, charsetreco
     *decision = nullptr;
     if (descriptor < 0)
       throw ArgumentError("descriptor " + std::to_string(descriptor) + " is none");
-    *decision = Decided(*DataInputFile::FromDescriptor(descriptor,
-                                                       Tarsel::ioPath("descriptor " + std::to_string(descriptor))));
+    // The stream shares the descriptor's offset: a seekable one is put back
+    // where it stood, whatever the decision read.
+    const off_t stood = ::lseek(descriptor, 0, SEEK_CUR);
+    const auto input = DataInputFile::FromDescriptor(descriptor, Tarsel::ioPath("descriptor " + std::to_string(descriptor)));
+    std::unique_ptr<charsetrecode_decision> decided(Decided(*input));
+    if (stood >= 0 && ::lseek(descriptor, stood, SEEK_SET) < 0)
+      throw std::system_error(errno, std::generic_category(), "Cannot seek descriptor " + std::to_string(descriptor) +
+                                                                  " back to where it stood");
+    *decision = decided.release();
   });
 }
 

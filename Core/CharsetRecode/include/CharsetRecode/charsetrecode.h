@@ -59,8 +59,9 @@ typedef struct charsetrecode_decision charsetrecode_decision;
 CHARSETRECODE_EXPORT charsetrecode_status charsetrecode_decide_file(const char* path, charsetrecode_decision** decision,
                                                                     charsetrecode_error** error);
 /* What the descriptor reads, from where it stands; the descriptor stays
- * the caller's, open. A regular file is read without moving its offset;
- * from a pipe or a terminal the head examined is consumed. */
+ * the caller's, open. A regular file is looked through whole and its
+ * offset left where it stood; from a pipe or a terminal the head examined
+ * is consumed. */
 CHARSETRECODE_EXPORT charsetrecode_status charsetrecode_decide_descriptor(int descriptor, charsetrecode_decision** decision,
                                                                           charsetrecode_error** error);
 CHARSETRECODE_EXPORT charsetrecode_status charsetrecode_decide_buffer(const void* data, size_t size,
