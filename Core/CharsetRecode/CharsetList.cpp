@@ -13,6 +13,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,8 +61,8 @@ struct BuiltIn {
   const char* aliases;
 };
 const BuiltIn kBuiltIn[] = {
-    {"ANSI_X3.4-1968", "ASCII US-ASCII ANSI_X3.4-1986 ISO-IR-6 ISO646-US ISO_646.IRV:1991 US IBM367 CP367 CSASCII"},
-    {"UTF-8", "UTF8 ISO-IR-193 ISO-10646/UTF-8 ISO-10646/UTF8"},
+    {"ANSI_X3.4-1968", "ASCII US-ASCII ANSI_X3.4 ANSI_X3.4-1986 ISO-IR-6 ISO646-US ISO_646.IRV:1991 US IBM367 CP367 CSASCII"},
+    {"UTF-8", "UTF8 ISO-IR-193"},
     {"UTF-7", "UTF7"},
     {"UTF-7-IMAP", ""},
     {"UTF-16", "UTF16"},
@@ -70,19 +71,25 @@ const BuiltIn kBuiltIn[] = {
     {"UTF-32", "UTF32"},
     {"UTF-32LE", "UTF32LE"},
     {"UTF-32BE", "UTF32BE"},
-    {"UCS-2", "UCS2 ISO-10646-UCS-2 CSUNICODE"},
+    {"UCS-2", "UCS2 CSUNICODE"},
     {"UCS-2LE", "UNICODELITTLE"},
     {"UCS-2BE", "UNICODEBIG"},
-    {"UCS-4", "UCS4 UCS-4BE ISO-10646 ISO-10646-UCS-4 CSUCS4 10646-1:1993"},
+    {"UCS-4", "UCS4 UCS-4BE ISO-10646 CSUCS4 10646-1:1993"},
     {"UCS-4LE", ""},
 };
 
-// "ISO-8859-2//" is "ISO-8859-2"; a name with a slash of its own
-// ("ISO-10646/UCS4/") is a spelling iconv's users never type.
+// "ISO-8859-2//" is "ISO-8859-2", in capitals as iconv compares names
+// ("csGB2312" is "CSGB2312"); a name that ends in one slash alone
+// ("ISO-10646/UCS4/") is a spelling of glibc's own, which its users never type.
 std::string ConfiguredName(std::string word) {
-  while (!word.empty() && word.back() == '/')
-    word.pop_back();
-  return word.find('/') == std::string::npos ? word : std::string();
+  if (word == "INTERNAL") // glibc's inner form, which each converter goes to or from
+    return word;
+  if (word.size() < 3 || word.compare(word.size() - 2, 2, "//") != 0)
+    return "";
+  word.resize(word.size() - 2);
+  for (char& c : word)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return word;
 }
 
 // What the configuration files say: each converter's charset, and the

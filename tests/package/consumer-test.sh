@@ -38,7 +38,7 @@ completion="$prefix/share/bash-completion/completions/charset-recode"
 grep -q '^complete -F _charset_recode charset-recode$' "$completion" 2>/dev/null ||
   { echo "FAIL the bash completion is not installed where bash-completion looks"; exit 1; }
 # Made from the help text: every command's summary is in it.
-for command in detect bom to-utf8 codepage fallback; do
+for command in detect bom to-utf8 list codepage fallback; do
   summary=$("$prefix/bin/charset-recode" help "$command" | sed -n '/^$/{n;p;q}')
   grep -qF -- "$(sed 's/-/\\-/g' <<<"$summary")" "$manual" ||
     { echo "FAIL the manual page lacks: $summary"; exit 1; }

@@ -51,6 +51,7 @@ struct Invocation {
   bool breakLinks = false;       // --in-place splits a file's hard links
   bool dropAttributes = false;   // --in-place converts what keeps not all it owned
   bool sync = true;              // --no-sync: no fsync before and after a rename
+  bool all = false;              // list --all: every charset iconv converts
 };
 
 // Reads the arguments after the program's name. Throws UsageError.

@@ -50,6 +50,16 @@ const std::vector<CommandHelp>& CommandHelps() {
        "several files ends with a summary on standard error, and shows its progress there on a terminal.",
        "charset-recode to-utf8 letter-ru.windows-1251.txt letter.txt",
        "writes letter.txt as UTF-8, whatever the encoding of letter-ru.windows-1251.txt"},
+      {"list",
+       "List the charsets a decision weighs, or all that iconv converts.",
+       {"[--all] [--json]"},
+       "One charset a line, its fields separated by tabs: its iconv name, the script of its text, the languages "
+       "it was made for (by tag) and its aliases, the last two separated by commas. These are the answers detect "
+       "can give, and every name or alias of them is read by --from. With --all, every charset iconv converts "
+       "here, found in the C library's own list of its converters, with its aliases: any of them is a name "
+       "--from takes.",
+       "charset-recode list | grep Cyrillic | cut -f1",
+       "prints WINDOWS-1251, KOI8-R and the other Cyrillic charsets, one a line"},
       {"codepage",
        "Give the default Windows code page of each language tag.",
        {"[-b] [-0] TAG..."},

@@ -27,6 +27,7 @@ enum class OptionId {
   BreakLinks,
   DropAttributes,
   NoSync,
+  All,
   Help,
   Version,
 };
