@@ -22,6 +22,7 @@
 #include <Tarsel/Exception.h>
 
 #include "Conversions.h"
+#include "ListAndConvert.h"
 #include "MemoryFiles.h"
 
 namespace py = pybind11;
@@ -298,4 +299,5 @@ PYBIND11_MODULE(_charsetrecode, module) {
              py::arg("keep_declarations") = false, py::arg("break_links") = false,
              py::arg("drop_attributes") = false, py::arg("sync") = true,
              "Converts the file src into dst, or in place, as charset-recode to-utf8 does.");
+  AddListAndConvert(module);
 }
