@@ -34,12 +34,8 @@ EOF_LANGUAGES
 
 ## --json says what the lines say
 to_lines() {
-  python3 -c '
-import json, sys
-for line in sys.stdin:
-    c = json.loads(line)
-    fields = [c["charset"]] + ([c["script"], ",".join(c["languages"])] if "script" in c else []) + [",".join(c["aliases"])]
-    print("\t".join(fields))'
+  jq -r '[.charset] + (if has("script") then [.script, (.languages | join(","))] else [] end)
+         + [(.aliases | join(","))] | join("\t")'
 }
 to_lines <"$work/list.json" | diff "$work/list" - >"$work/diff" || fail "list --json differs from list: $(cat "$work/diff")"
 to_lines <"$work/all.json" | diff "$work/all" - >"$work/diff" || fail "list --all --json differs: $(cat "$work/diff")"
