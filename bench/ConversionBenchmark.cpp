@@ -98,6 +98,9 @@ bool MakeCp1251Input(const std::string& path, std::size_t size) {
   return static_cast<bool>(out);
 }
 
+// GB18030 text with many of its sequences of four bytes.
+const std::string kGb18030FourByte = "GB18030-FOUR-BYTE";
+
 // The code points of the scripts a charset's text is written in, one list
 // each: a word takes each letter from a list picked at random.
 std::vector<std::vector<std::uint32_t>> ScriptsOf(const std::string& charset) {
@@ -113,6 +116,11 @@ std::vector<std::vector<std::uint32_t>> ScriptsOf(const std::string& charset) {
     return {range(0xAC00, 0xD7A3)};
   if (charset == "BIG5" || charset == "GB18030")
     return {range(0x4E00, 0x9FA5)};
+  // Chinese among scripts that GB18030 writes in four bytes each: Tibetan,
+  // Thai, pictographs and the ideographs past U+FFFF.
+  if (charset == kGb18030FourByte)
+    return {range(0x4E00, 0x9FA5), range(0xF40, 0xF6C), range(0xE01, 0xE2E), range(0x1F300, 0x1F5FF),
+            range(0x20000, 0x204FF)};
   // UTF-8: mixed scripts, as in the UTF-16 "mixed" input.
   return {range(0x410, 0x44F), range(0x391, 0x3C9), range(0x5D0, 0x5EA), range(0x4E00, 0x9FA5), range(0x1F300, 0x1F5FF)};
 }
@@ -121,7 +129,7 @@ std::vector<std::vector<std::uint32_t>> ScriptsOf(const std::string& charset) {
 // (those it cannot encode left out), between ASCII words, spaces and line
 // ends, like a message catalogue.
 bool MakeTextInput(const std::string& path, std::size_t size, const std::string& charset) {
-  testing_support::CodePointEncoder encode(charset);
+  testing_support::CodePointEncoder encode(charset == kGb18030FourByte ? "GB18030" : charset);
   if (!encode.Opened())
     return false;
   std::vector<std::vector<std::string>> scripts;
@@ -153,9 +161,12 @@ bool MakeTextInput(const std::string& path, std::size_t size, const std::string&
       }
       piece += random() % 10 == 0 ? "\n" : " ";
     }
-    // Whole characters only: cut after an ASCII byte.
+    // Whole characters only: cut after an ASCII byte, or after a space or a
+    // line's end where a sequence may end in an ASCII byte.
+    const bool asciiInSequences = charset == kGb18030FourByte;
     std::size_t take = std::min(piece.size(), size - written);
-    while (take > 0 && static_cast<unsigned char>(piece[take - 1]) >= 0x80)
+    while (take > 0 && (asciiInSequences ? piece[take - 1] != ' ' && piece[take - 1] != '\n'
+                                         : static_cast<unsigned char>(piece[take - 1]) >= 0x80))
       --take;
     if (take == 0)
       break;
@@ -184,7 +195,7 @@ long PeakKiB(const std::string& in, const std::string& out, const char* charset)
 
 int Usage() {
   std::fprintf(stderr, "usage: conversion_benchmark input ascii|mixed|cjk|cp1251 MIB PATH\n"
-                       "       conversion_benchmark text SHIFT_JIS|EUC-JP|EUC-KR|BIG5|GB18030|UTF-8 MIB PATH\n"
+                       "       conversion_benchmark text SHIFT_JIS|EUC-JP|EUC-KR|BIG5|GB18030|GB18030-FOUR-BYTE|UTF-8 MIB PATH\n"
                        "       conversion_benchmark peak-memory IN OUT [CHARSET]\n");
   return 2;
 }

@@ -7,6 +7,8 @@ corpus's measure counts it.
 
     python3 python_detectors.py ours|chardet|charset-normalizer CORPUS
     python3 python_detectors.py threads CORPUS     (ours, on 1, 2, 4 and 8 threads)
+
+Each detector's second row is the same for the files of at most 1 KiB.
 """
 
 import os
@@ -16,6 +18,7 @@ import sys
 import time
 
 MUST_REFUSE = {"binary", "refused"}
+SHORT = 1024  # bytes
 
 
 def corpus_files(corpus):
@@ -130,6 +133,12 @@ def main():
     print(f"{name:<20} {len(files):>6} {statistics.mean(detect_times) * us:>10.1f} "
           f"{statistics.median(detect_times) * us:>10.1f} {statistics.mean(read_times) * us:>10.1f} "
           f"{sum(detect_times) * 1e-6:>9.0f} {right:>6} {refused:>7} {wrong:>6}")
+    # Where a call costs most for what it reads: the short files alone.
+    short = [(t, r) for data, t, r in zip(inputs, detect_times, read_times) if len(data) <= SHORT]
+    short_detect = [t for t, _ in short]
+    print(f"{name + ' ≤ 1 KiB':<20} {len(short):>6} {statistics.mean(short_detect) * us:>10.1f} "
+          f"{statistics.median(short_detect) * us:>10.1f} {statistics.mean(r for _, r in short) * us:>10.1f} "
+          f"{sum(short_detect) * 1e-6:>9.0f}")
 
 
 if __name__ == "__main__":

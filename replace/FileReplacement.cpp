@@ -60,16 +60,18 @@ void KeepWhatItOwned(DataOutputFile& file, const DataInputFile& original, bool d
   throw LeftAsItIs("cannot keep " + listed + outcome + advice);
 }
 
-void RemoveLeftoversOnce(const Folder& folder) {
+std::vector<std::pair<std::string, std::string>> RemoveLeftoversOnce(const Folder& folder) {
   static std::mutex guarding;
   static std::set<std::pair<std::uint64_t, std::uint64_t>> cleared;
   const FileIdentity identity = folder.Status().identity;
   {
     const std::lock_guard<std::mutex> lock(guarding);
     if (!cleared.emplace(identity.device, identity.inode).second)
-      return;
+      return {};
   }
-  folder.RemoveLeftovers();
+  std::vector<std::pair<std::string, std::string>> left;
+  folder.RemoveLeftovers(&left);
+  return left;
 }
 
 } // namespace Tarsel::Core

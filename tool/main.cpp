@@ -52,7 +52,7 @@ int RunCommand(const charset_recode::Invocation& invocation) {
 int Run(charset_recode::Invocation invocation) {
   if (!invocation.recursive)
     return RunCommand(invocation);
-  charset_recode::WalkedFiles walked = charset_recode::FilesUnder(invocation.operands, invocation.crossFileSystems);
+  charset_recode::WalkedFiles walked = charset_recode::FilesUnder(invocation.operands, invocation.crossFileSystems, invocation.breakLinks);
   invocation.operands = std::move(walked.files);
   invocation.walkedIdentities = std::move(walked.identities);
   invocation.walkSkips = std::move(walked.skips);

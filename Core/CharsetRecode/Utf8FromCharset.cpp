@@ -182,7 +182,12 @@ std::uint64_t Convert(detail::CachedConverter& cached, DataInputFile& input, Dat
     return InvalidCharsetInput(charset, at, incomplete);
   };
   const auto in = detail::UninitializedBytes(kMaxCarry + kChunk);
-  const auto converted = detail::UninitializedBytes(kConverted);
+  // A small file's text takes a buffer of its size's order: one of the
+  // whole size would be mapped, touched and unmapped for a few bytes.
+  const FileStatus& status = input.StatusAtOpen();
+  const std::size_t convertedSize =
+      status.IsRegular() && status.size < kChunk / 4 ? kConverted / 16 : kConverted;
+  const auto converted = detail::UninitializedBytes(convertedSize);
   const auto bytes = reinterpret_cast<const unsigned char*>(in.get());
 
   const bool utf8 = IsUtf8(charset);
@@ -209,7 +214,7 @@ std::uint64_t Convert(detail::CachedConverter& cached, DataInputFile& input, Dat
       start = check(bytes, whole).valid;
       writer.Write(in.get(), start);
     } else if (!iconvOnly) {
-      const detail::TableStop stop = detail::ConvertByTable(*table, convert, bytes, 0, size, converted.get(), kConverted, write);
+      const detail::TableStop stop = detail::ConvertByTable(*table, convert, bytes, 0, size, converted.get(), convertedSize, write);
       start = stop.at;
       iconvOnly = stop.iconvFromHere;
       cached.resettable = !iconvOnly;
@@ -219,10 +224,10 @@ std::uint64_t Convert(detail::CachedConverter& cached, DataInputFile& input, Dat
     std::size_t left = size - start;
     while (left != 0) {
       char* to = converted.get();
-      std::size_t room = kConverted;
+      std::size_t room = convertedSize;
       const std::size_t result = ::iconv(convert, &from, &left, &to, &room);
       const int error = errno;
-      writer.Write(converted.get(), kConverted - room);
+      writer.Write(converted.get(), convertedSize - room);
       if (result != static_cast<std::size_t>(-1) || error == E2BIG)
         continue;
       if (error == EINVAL)
@@ -237,9 +242,9 @@ std::uint64_t Convert(detail::CachedConverter& cached, DataInputFile& input, Dat
         throw invalid(position + static_cast<std::uint64_t>(from - in.get()), true);
       // A stateful charset may owe the text a last step back to its initial state.
       char* to = converted.get();
-      std::size_t room = kConverted;
+      std::size_t room = convertedSize;
       ::iconv(convert, nullptr, nullptr, &to, &room);
-      writer.Write(converted.get(), kConverted - room);
+      writer.Write(converted.get(), convertedSize - room);
       writer.WriteHead(true);
       output.Finish();
       return left;

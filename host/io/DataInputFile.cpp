@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <Tarsel/Core/Folder.h>
+#include <Tarsel/Core/Pipes.h>
 
 #include "DescriptorIdentity.h"
 #include "OpenFile.h"
@@ -77,7 +78,11 @@ boost::intrusive_ptr<DataInputFile> DataInputFile::FromDescriptor(int descriptor
   const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
   if (own < 0)
     TARSEL_THROW_SYSTEM_ERROR("Cannot open", name, errno);
-  return Adopt(name, RefuseDirectory(own, name));
+  auto input = Adopt(name, RefuseDirectory(own, name));
+  // From a pipe, each read takes as much as the pipe holds.
+  if ((input->statusAtOpen_.mode & S_IFMT) == S_IFIFO)
+    input->readAhead_ = std::max(kReadAhead, static_cast<std::uint64_t>(PipeCapacity(own)));
+  return input;
 }
 
 boost::intrusive_ptr<DataInputFile> DataInputFile::Adopt(const ioPath& path, int descriptor) {
@@ -95,6 +100,10 @@ DataInputFile::DataInputFile(ioPath path, int descriptor)
   // A descriptor handed over may stand anywhere in its file; a pipe has no place.
   const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
   origin_ = at < 0 ? 0 : static_cast<std::uint64_t>(at);
+  // A small file is read ahead in a buffer of its own size's order: one of
+  // the whole size would be mapped and unmapped for a few bytes.
+  if (statusAtOpen_.IsRegular() && statusAtOpen_.size < kReadAhead / 8)
+    readAhead_ = kReadAhead / 8;
 }
 
 DataInputFile::~DataInputFile() { ::close(descriptor_); }
@@ -150,17 +159,17 @@ std::uint64_t DataInputFile::ReadBuffered(void* buffer, std::uint64_t count) {
       // A request as large as the buffer gains nothing from a copy, and the
       // first one goes straight to the system: a caller that only looks at
       // the head of a file must not pay for reading far beyond it.
-      if (wanted >= kReadAhead || !readBefore_) {
+      if (wanted >= readAhead_ || !readBefore_) {
         readBefore_ = true;
         const std::uint64_t got = ReadFromSystem(into + delivered, wanted);
         bufferOffset_ += got;
         return delivered + got;
       }
       if (!buffer_)
-        buffer_ = std::make_unique<detail::PageAlignedBuffer>(kReadAhead);
+        buffer_ = std::make_unique<detail::PageAlignedBuffer>(readAhead_);
       // Up to the next multiple of the buffer's size in the file: the system
       // copies whole pages faster than pieces of two.
-      bufferEnd_ = ReadFromSystem(buffer_->get(), kReadAhead - bufferOffset_ % kReadAhead);
+      bufferEnd_ = ReadFromSystem(buffer_->get(), readAhead_ - bufferOffset_ % readAhead_);
       if (bufferEnd_ == 0)
         break;
     }
@@ -191,9 +200,9 @@ std::string DataInputFile::Peek(std::uint64_t count) {
   static_assert(kStep <= kReadAhead);
   while (peeked_.size() < count) {
     const std::size_t had = peeked_.size();
-    const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(count - had, kStep));
+    const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(count - had, std::min<std::uint64_t>(kStep, readAhead_)));
     if (!buffer_)
-      buffer_ = std::make_unique<detail::PageAlignedBuffer>(kReadAhead);
+      buffer_ = std::make_unique<detail::PageAlignedBuffer>(readAhead_);
     const std::uint64_t got = ReadFromSystem(buffer_->get(), step);
     peeked_.append(reinterpret_cast<const char*>(buffer_->get()), static_cast<std::size_t>(got));
     bufferOffset_ += bufferEnd_ + got;
@@ -209,6 +218,34 @@ std::uint64_t DataInputFile::ReadAt(void* buffer, std::uint64_t count, std::uint
                    [this, offset](unsigned char* at, std::uint64_t left, std::uint64_t delivered) {
                      return ::pread(descriptor_, at, left, static_cast<off_t>(origin_ + offset + delivered));
                    });
+}
+
+std::uint64_t DataInputFile::DataEndFrom(std::uint64_t offset) const {
+  const std::uint64_t size = CurrentStatus().size;
+  const std::uint64_t end = size > origin_ ? size - origin_ : 0;
+  // A hole is taken as one only once its first bytes read as zeros: a
+  // file system may tell a hole where data is still on its way to disk.
+  constexpr std::size_t kProbe = 4096;
+  unsigned char probe[kProbe];
+  for (std::uint64_t from = offset; from < end;) {
+    // SEEK_HOLE moves the descriptor's place, which the stream's reads
+    // share: it is put back at once.
+    const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
+    const off_t hole = at < 0 ? -1 : ::lseek(descriptor_, static_cast<off_t>(origin_ + from), SEEK_HOLE);
+    if (at >= 0 && ::lseek(descriptor_, at, SEEK_SET) < 0)
+      TARSEL_THROW_SYSTEM_ERROR("Cannot seek in", path_, errno);
+    // None told (ENXIO: past the end, or a file system without holes).
+    if (hole < 0 || static_cast<std::uint64_t>(hole) < origin_ + from)
+      return end;
+    const std::uint64_t start = static_cast<std::uint64_t>(hole) - origin_;
+    if (start >= end)
+      return end;
+    const std::uint64_t got = ReadAt(probe, kProbe, start);
+    if (std::all_of(probe, probe + got, [](unsigned char byte) { return byte == 0; }))
+      return start;
+    from = start + got;
+  }
+  return end;
 }
 
 FileIdentity DataInputFile::Identity() const { return detail::IdentityOf(descriptor_, path_); }

@@ -17,6 +17,7 @@
 #include <Tarsel/CallStack.h>
 #include <Tarsel/Core/DataInputFile.h>
 #include <Tarsel/Core/Folder.h>
+#include <Tarsel/Core/Pipes.h>
 #include <Tarsel/Exception.h>
 #include <Tarsel/Throw.h>
 
@@ -104,7 +105,10 @@ boost::intrusive_ptr<DataOutputFile> DataOutputFile::FromDescriptor(int descript
   const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
   if (own < 0)
     TARSEL_THROW_SYSTEM_ERROR("Cannot create", name, errno);
-  return Adopt(name, own);
+  auto output = Adopt(name, own);
+  // Into a pipe, each write fills as much as the pipe holds.
+  output->bufferSize_ = std::max(kBufferSize, static_cast<std::uint64_t>(PipeCapacity(own)));
+  return output;
 }
 
 boost::intrusive_ptr<DataOutputFile> DataOutputFile::CreateBeside(const ioPath& target) {
@@ -432,7 +436,7 @@ bool DataOutputFile::WriteOutBuffer() noexcept {
 std::uint64_t DataOutputFile::RoomBeforeWritingOut() const noexcept {
   // The buffer fills up to the next multiple of its size in the file, so
   // that every block but the first starts on a page of its own.
-  return kBufferSize - written_ % kBufferSize - buffered_;
+  return bufferSize_ - written_ % bufferSize_ - buffered_;
 }
 
 bool DataOutputFile::Writable() noexcept {
@@ -457,7 +461,7 @@ std::uint64_t DataOutputFile::Write(const void* data, std::uint64_t count) {
     return put;
   }
   if (!buffer_)
-    buffer_ = std::make_unique<detail::PageAlignedBuffer>(kBufferSize + kMaxWindow);
+    buffer_ = std::make_unique<detail::PageAlignedBuffer>(bufferSize_ + kMaxWindow);
   std::uint64_t taken = 0;
   while (taken < count) {
     const std::uint64_t room = RoomBeforeWritingOut();
@@ -475,7 +479,7 @@ DataOutputFile::WindowBytes DataOutputFile::Window(std::size_t atLeast) {
   if (atLeast > kMaxWindow)
     throw std::length_error("DataOutputFile::Window: more than kMaxWindow bytes asked for");
   if (!buffer_)
-    buffer_ = std::make_unique<detail::PageAlignedBuffer>(kBufferSize + kMaxWindow);
+    buffer_ = std::make_unique<detail::PageAlignedBuffer>(bufferSize_ + kMaxWindow);
   // Where less is left before the buffer is written out, the window runs on
   // into the spare bytes behind it, and Commit moves what lands there to
   // the front: the blocks the system gets are those Write would give it.

@@ -17,26 +17,10 @@ using Tarsel::Core::CharsetEncoding;
 using Tarsel::Core::ConversionResult;
 using Tarsel::Core::DataInputFile;
 using Tarsel::Core::DataOutputFile;
-using Tarsel::Core::DecisionBasis;
 using Tarsel::Core::LeftAsItIs;
 using Tarsel::Core::TargetFile;
 
 namespace {
-
-bool IsUnicode(const CharsetDecision& decision) {
-  const std::string& charset = decision.charset;
-  return (charset == CharsetEncoding::UTF8 && !decision.asciiSoFar) || charset == CharsetEncoding::UTF16_LE ||
-         charset == CharsetEncoding::UTF16_BE || charset == CharsetEncoding::UTF32_LE ||
-         charset == CharsetEncoding::UTF32_BE;
-}
-
-// A UTF-8 file is rewritten only to give it the mark asked for.
-bool LeftAsUtf8(const ConversionChoice& choice, DataInputFile& input, bool mark) {
-  if (choice.basis == "named" || choice.charset != CharsetEncoding::UTF8)
-    return false;
-  const bool marked = CharsetEncoding::CheckStringForUnicode(input.Peek(4)) == CharsetEncoding::UTF8;
-  return marked == mark;
-}
 
 // The process's umask, read without setting it: another thread may be
 // making a file meanwhile.
@@ -57,7 +41,7 @@ void ReplaceWithConversion(DataInputFile& input, const TargetFile& destination, 
   const auto replacement = DataOutputFile::CreateBeside(destination.folder, destination.name, ioPath(destination.path));
   if (existing == nullptr)
     replacement->SetPermissions(static_cast<std::uint32_t>(0666 & ~CurrentUmask()));
-  done.result = Convert(input, *replacement, choice, request.conversion.options);
+  done.result = CharsetEncoding::ConvertToUtf8(input, *replacement, choice, request.conversion.options);
   if (done.result.bytesLeftOut != 0 && existing == &destination)
     throw LeftAsItIs("its UTF-16 text ends in a lone byte, which converting would drop; left as it is");
   if (existing == nullptr) {
@@ -85,39 +69,19 @@ void VetOrExplain(const TargetFile& target, bool breakLinks) {
 
 } // namespace
 
-ConversionChoice ChooseConversion(DataInputFile& input, const std::string& from) {
-  const bool named = !from.empty();
-  if (named && !CharsetEncoding::ConvertsFrom(from))
-    throw Tarsel::Core::UnsupportedCharset(from);
-  Tarsel::Core::DecisionOptions options;
-  // A named charset needs only whether the input is Unicode or binary data,
-  // which its head tells.
-  options.wholeFile = !named;
-  options.unicodeOnly = named;
-  ConversionChoice choice{CharsetEncoding::DecideCharset(input, options), {}, {}};
-  const CharsetDecision& decision = choice.decision;
-  if (decision.binaryData)
-    throw BinaryInput(decision.reason);
-  if (named && !IsUnicode(decision)) {
-    choice.charset = from;
-    choice.basis = "named";
-  } else if (!decision.Answered()) {
-    throw Refusal((decision.reason.empty() ? std::string("cannot tell its encoding") : decision.reason) +
-                  "; name it with from_");
-  } else {
-    choice.charset = decision.charset == "ASCII" ? CharsetEncoding::UTF8 : decision.charset;
-    choice.basis = Tarsel::Core::DecisionBasisName(decision.basis);
+ConversionChoice ChooseConversion(DataInputFile& input, const ConversionRequest& request) {
+  ConversionChoice choice = CharsetEncoding::ChooseConversion(input, request.from, request.choice);
+  switch (choice.refusal) {
+  case Tarsel::Core::ConversionRefusal::None:
+    break;
+  case Tarsel::Core::ConversionRefusal::BinaryData:
+    throw BinaryInput(choice.reason);
+  case Tarsel::Core::ConversionRefusal::Undecided:
+    throw Refusal(choice.reason + "; name it with from_");
+  case Tarsel::Core::ConversionRefusal::NamedReadsNoLanguage:
+    throw Refusal(choice.reason + "; force=True converts it as named");
   }
   return choice;
-}
-
-ConversionResult Convert(DataInputFile& input, DataOutputFile& output, const ConversionChoice& choice,
-                         const Tarsel::Core::ConversionOptions& options) {
-  // ASCII as far as a stream's head went is decided again where its text
-  // begins, by the library, as it converts.
-  if (choice.basis != "named" && choice.decision.asciiSoFar)
-    return CharsetEncoding::ConvertToUtf8(input, output, choice.decision, options);
-  return CharsetEncoding::ConvertToUtf8(input, output, choice.charset, options);
 }
 
 FileConversion ConvertInPlace(const std::string& path, const FileRequest& request) {
@@ -126,18 +90,18 @@ FileConversion ConvertInPlace(const std::string& path, const FileRequest& reques
   const TargetFile target = Tarsel::Core::OpenTarget(path);
   VetOrExplain(target, request.breakLinks);
   try {
-    done.choice = ChooseConversion(*target.input, request.conversion.from);
+    done.choice = ChooseConversion(*target.input, request.conversion);
   } catch (const BinaryInput& binary) {
     done.action = FileConversion::Skipped;
     done.reason = binary.what();
     return done;
   }
-  if (LeftAsUtf8(*done.choice, *target.input, request.conversion.options.mark)) {
+  if (done.choice->LeavesAsItIs(request.conversion.mark)) {
     // Read through once to be sure, into nothing.
     Tarsel::Core::ConversionOptions check;
     check.keepDeclarations = true;
     const auto nowhere = DataOutputFile::Open(ioPath("/dev/null"));
-    done.result = CharsetEncoding::ConvertToUtf8(*target.input, *nowhere, done.choice->charset, check);
+    done.result = CharsetEncoding::ConvertToUtf8(*target.input, *nowhere, *done.choice, check);
     done.action = FileConversion::AlreadyUtf8;
     return done;
   }
@@ -168,7 +132,7 @@ FileConversion ConvertInto(const std::string& source, const std::string& destina
     }
   }
   try {
-    done.choice = ChooseConversion(*input, request.conversion.from);
+    done.choice = ChooseConversion(*input, request.conversion);
   } catch (const BinaryInput& binary) {
     throw BinaryInput(std::string(binary.what()) + ", no text to convert");
   }

@@ -7,6 +7,7 @@
 
 #include <CharsetRecode/CharsetConversion.h>
 #include <CharsetRecode/CharsetDecision.h>
+#include <CharsetRecode/ConversionChoice.h>
 #include <Tarsel/Core/DataInputFile.h>
 #include <Tarsel/Core/DataOutputFile.h>
 
@@ -28,25 +29,19 @@ public:
 // How to convert, as the caller asked.
 struct ConversionRequest {
   std::string from; // the charset of inputs that need converting; empty: decided
+  Tarsel::Core::ChoiceOptions choice; // reread_utf8, force
   Tarsel::Core::ConversionOptions options;
+  // mark: True or False makes UTF-8 files alike in place; None leaves them
+  // as they are (and writes no mark into a converted one).
+  std::optional<bool> mark;
 };
 
-// How an input is to be read: the decision, and the charset it leads to.
-struct ConversionChoice {
-  Tarsel::Core::CharsetDecision decision;
-  std::string charset; // to read it as
-  std::string basis;   // "mark", "content", "empty input" or "named"
-};
+using Tarsel::Core::ConversionChoice;
 
-// The decision to convert by, as the tool makes it: a named charset reads
-// whatever is not Unicode by a mark or by its content; binary data is never
-// text. Throws BinaryInput for binary data, Refusal for no answer and
-// UnsupportedCharset for a `from` that nothing converts.
-ConversionChoice ChooseConversion(Tarsel::Core::DataInputFile& input, const std::string& from);
-
-// Converts `input` into `output` as chosen, which it finishes.
-Tarsel::Core::ConversionResult Convert(Tarsel::Core::DataInputFile& input, Tarsel::Core::DataOutputFile& output,
-                                       const ConversionChoice& choice, const Tarsel::Core::ConversionOptions& options);
+// The library's choice, its refusals raised: BinaryInput for binary data,
+// Refusal for no answer and for a named charset that reads the text as no
+// language, UnsupportedCharset for a `from` that nothing converts.
+ConversionChoice ChooseConversion(Tarsel::Core::DataInputFile& input, const ConversionRequest& request);
 
 // What convert_file did with a file.
 struct FileConversion {

@@ -54,7 +54,7 @@ Unrepresentable UnrepresentableOf(const std::string& name) {
   throw py::error_already_set();
 }
 
-// data from `from` (or the charset decided) to `to`, as the library
+// data from `from` (or the charset the library's policy chooses) to `to`, as the library
 // converts: the converted bytes, and each character `to` lacks failed,
 // replaced or dropped as `unrepresentable` says.
 py::bytes Convert(const py::object& data, const std::string& to, const std::optional<std::string>& from, bool mark,
@@ -85,13 +85,14 @@ py::bytes Convert(const py::object& data, const std::string& to, const std::opti
     if (from) {
       CharsetEncoding::Convert(*input, output.Stream(), *from, to, options);
     } else {
-      const Tarsel::Core::CharsetDecision decision = CharsetEncoding::DecideCharset(*input);
-      if (!decision.Answered())
-        undecided = decision.reason;
+      // The charset the library's conversion policy chooses.
+      const Tarsel::Core::ConversionChoice choice = CharsetEncoding::ChooseConversion(*input, "");
+      if (!choice.Converts())
+        undecided = choice.reason;
       else if (to == CharsetEncoding::UTF8)
-        CharsetEncoding::ConvertToUtf8(*input, output.Stream(), decision, options);
+        CharsetEncoding::ConvertToUtf8(*input, output.Stream(), choice, options);
       else
-        CharsetEncoding::Convert(*input, output.Stream(), decision.charset, to, options);
+        CharsetEncoding::Convert(*input, output.Stream(), choice.charset, to, options);
     }
     converted = output.Contents();
   } catch (const Tarsel::Core::UnrepresentableCharacter& lacking) {

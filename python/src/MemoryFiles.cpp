@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <system_error>
-#include <utility>
 
 namespace charsetrecode_python {
 
@@ -27,7 +28,6 @@ public:
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int Get() const noexcept { return descriptor_; }
-  int Release() noexcept { return std::exchange(descriptor_, -1); }
 
 private:
   int descriptor_;
@@ -35,29 +35,61 @@ private:
 
 int MemoryFile(const char* name) { return ::memfd_create(name, MFD_CLOEXEC); }
 
+// One memory file a thread for the input and one for the output, each made
+// once and emptied for every call that uses it: making one costs more than
+// the decision of a short text. A call holds the thread until it returns,
+// and the streams over them are gone by then.
+struct ThreadFile {
+  Descriptor file;
+  std::size_t size = 0;
+};
+
+ThreadFile& InputFile() {
+  thread_local ThreadFile input{Descriptor(MemoryFile("charsetrecode-input"))};
+  return input;
+}
+
+ThreadFile& OutputFile() {
+  thread_local ThreadFile output{Descriptor(MemoryFile("charsetrecode-output"))};
+  return output;
+}
+
+// Holds `size` bytes from the start, and reads or writes from there.
+void Rewind(ThreadFile& memory, std::size_t size) {
+  if ((size < memory.size && ::ftruncate(memory.file.Get(), static_cast<off_t>(size)) != 0) ||
+      ::lseek(memory.file.Get(), 0, SEEK_SET) != 0)
+    throw std::system_error(errno, std::generic_category(), "Cannot hold the bytes in memory");
+  memory.size = size;
+}
+
 } // namespace
 
 boost::intrusive_ptr<DataInputFile> InputOfBytes(std::string_view bytes) {
-  const Descriptor file(MemoryFile("charsetrecode-input"));
+  ThreadFile& memory = InputFile();
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t written = ::pwrite(file.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    const ssize_t written =
+        ::pwrite(memory.file.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (written < 0 && errno == EINTR)
       continue;
-    if (written <= 0)
+    if (written <= 0) {
+      memory.size = std::max(memory.size, done);
       throw std::system_error(errno, std::generic_category(), "Cannot hold the bytes in memory");
+    }
     done += static_cast<std::size_t>(written);
   }
-  return DataInputFile::FromDescriptor(file.Get(), ioPath("<bytes>"));
+  Rewind(memory, bytes.size());
+  return DataInputFile::FromDescriptor(memory.file.Get(), ioPath("<bytes>"));
 }
 
-MemoryOutput::MemoryOutput() {
-  Descriptor file(MemoryFile("charsetrecode-output"));
-  stream_ = DataOutputFile::FromDescriptor(file.Get(), ioPath("<output>"));
-  descriptor_ = file.Release();
+MemoryOutput::MemoryOutput() : descriptor_(OutputFile().file.Get()) {
+  // What the last call wrote is there still, whatever its size.
+  OutputFile().size = std::numeric_limits<std::size_t>::max();
+  Rewind(OutputFile(), 0);
+  stream_ = DataOutputFile::FromDescriptor(descriptor_, ioPath("<output>"));
 }
 
-MemoryOutput::~MemoryOutput() { ::close(descriptor_); }
+MemoryOutput::~MemoryOutput() = default;
 
 std::string MemoryOutput::Contents() const {
   struct stat status {};

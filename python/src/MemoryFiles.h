@@ -10,12 +10,13 @@
 
 namespace charsetrecode_python {
 
-// Bytes in memory as a regular file of their own (a memfd), so that the
-// library decides and converts them exactly as it does a file on disk.
+// Bytes in memory as a regular file (a memfd, the thread's own, made once),
+// so that the library decides and converts them exactly as it does a file
+// on disk. The stream is to be gone before the thread's next call.
 boost::intrusive_ptr<Tarsel::Core::DataInputFile> InputOfBytes(std::string_view bytes);
 
-// A file in memory to convert into, and what was written to it once the
-// conversion has finished it.
+// A file in memory to convert into (the thread's own, emptied), and what
+// was written to it once the conversion has finished it.
 class MemoryOutput {
 public:
   MemoryOutput();
@@ -27,7 +28,7 @@ public:
   std::string Contents() const;
 
 private:
-  int descriptor_;
+  int descriptor_; // the thread's, not closed here
   boost::intrusive_ptr<Tarsel::Core::DataOutputFile> stream_;
 };
 

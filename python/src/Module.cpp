@@ -36,13 +36,19 @@ using Tarsel::Core::DataInputFile;
 
 namespace {
 
-// What a call reads: bytes in memory, or the file a path names.
+// What a call reads: bytes in memory, or the file a path names. The bytes
+// of a bytes object are its own, which lives while the call does; those of
+// a buffer that may change are copied.
 struct Source {
-  std::string bytes;
+  std::string_view borrowed;
   std::optional<std::string> path;
+  std::string copied;
+  bool isCopy = false;
+
+  std::string_view Bytes() const { return isCopy ? std::string_view(copied) : borrowed; }
 
   boost::intrusive_ptr<DataInputFile> Open() const {
-    return path ? DataInputFile::Create(ioPath(*path)) : InputOfBytes(bytes);
+    return path ? DataInputFile::Create(ioPath(*path)) : InputOfBytes(Bytes());
   }
 };
 
@@ -50,18 +56,18 @@ struct Source {
 // name a file, encoded as the file system's names are.
 Source SourceOf(const py::handle& data) {
   if (py::isinstance<py::bytes>(data))
-    return {std::string(data.cast<std::string_view>()), std::nullopt};
+    return {data.cast<std::string_view>(), std::nullopt, {}, false};
   if (py::isinstance<py::str>(data) || py::hasattr(data, "__fspath__")) {
     const py::bytes name = py::module_::import("os").attr("fsencode")(data);
-    return {{}, std::string(name)};
+    return {{}, std::string(name), {}, false};
   }
   if (PyObject_CheckBuffer(data.ptr())) {
     // Copied while the GIL is held: a bytearray may change once it is not.
     const py::buffer_info view = py::reinterpret_borrow<py::buffer>(data).request();
     if (view.ndim > 1 && !PyBuffer_IsContiguous(view.view(), 'C'))
       throw py::type_error("the data must be a contiguous buffer");
-    return {std::string(static_cast<const char*>(view.ptr), static_cast<std::size_t>(view.size * view.itemsize)),
-            std::nullopt};
+    return {{}, std::nullopt,
+            std::string(static_cast<const char*>(view.ptr), static_cast<std::size_t>(view.size * view.itemsize)), true};
   }
   throw py::type_error("expected bytes, a bytes-like object, str or os.PathLike, not " +
                        std::string(py::str(py::type::handle_of(data).attr("__name__"))));
@@ -74,11 +80,19 @@ std::string PathForFile(const py::handle& path) {
 
 // ---- failures
 
+// A text of the library's, which may hold a file's name as the system gave
+// it: each byte that is no UTF-8 becomes a lone surrogate, as os.fsdecode
+// makes it, so that telling a failure never fails itself.
+py::str Text(const std::string& text) {
+  return py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape"));
+}
+
 py::object RecodeErrorType() { return py::module_::import("charsetrecode._errors").attr("RecodeError"); }
 
 void RaiseRecodeError(const std::string& reason, std::optional<std::uint64_t> offset,
                       std::optional<std::string> charset = std::nullopt) {
-  const py::object error = RecodeErrorType()(reason, offset, charset);
+  const py::object error = RecodeErrorType()(Text(reason), offset, charset);
   PyErr_SetObject(RecodeErrorType().ptr(), error.ptr());
 }
 
@@ -90,7 +104,7 @@ void RaiseOsError(int error, std::string message) {
   if (message.size() < reason.size() || message.compare(message.size() - reason.size(), reason.size(), reason) != 0)
     message += ": " + reason;
   const py::object os = py::module_::import("builtins").attr("OSError");
-  const py::object raised = os(error, message);
+  const py::object raised = os(error, Text(message));
   PyErr_SetObject(PyExc_OSError, raised.ptr());
 }
 
@@ -115,6 +129,8 @@ void TranslateFailures(std::exception_ptr failure) {
     RaiseRecodeError(refused.what(), std::nullopt);
   } catch (const Tarsel::Core::LeftAsItIs& left) {
     RaiseRecodeError(left.what(), std::nullopt);
+  } catch (const Tarsel::Core::RefusedLink& refused) {
+    RaiseRecodeError(std::string(refused.what()) + ", left as it is", std::nullopt);
   } catch (const Tarsel::Core::IOException& failure) {
     const int* error = boost::get_error_info<boost::errinfo_errno>(failure);
     const std::string* description = boost::get_error_info<Tarsel::ErrorDescription>(failure);
@@ -136,23 +152,39 @@ CharsetDecision Decide(const py::handle& data, std::optional<std::uint64_t> samp
 }
 
 // The UTF-8, and how many bytes at the end carried no character.
-std::pair<std::string, std::uint64_t> ConvertedBytes(const py::handle& data, const std::optional<std::string>& from, bool mark,
-                           bool keepDeclarations) {
+// How a call asked to read its input.
+struct Reading {
+  std::optional<std::string> from;
+  bool rereadUtf8 = false;
+  bool force = false;
+};
+
+ConversionRequest RequestOf(const Reading& reading, bool mark, bool keepDeclarations) {
+  ConversionRequest request;
+  request.from = reading.from.value_or("");
+  request.choice.rereadUtf8 = reading.rereadUtf8;
+  request.choice.force = reading.force;
+  request.options.mark = mark;
+  request.options.keepDeclarations = keepDeclarations;
+  return request;
+}
+
+std::pair<std::string, std::uint64_t> ConvertedBytes(const py::handle& data, const Reading& reading, bool mark,
+                                                     bool keepDeclarations) {
+  const ConversionRequest request = RequestOf(reading, mark, keepDeclarations);
   const Source source = SourceOf(data);
   const py::gil_scoped_release released;
   const auto input = source.Open();
   const ConversionChoice choice = [&] {
     try {
-      return ChooseConversion(*input, from.value_or(""));
+      return ChooseConversion(*input, request);
     } catch (const BinaryInput& binary) {
       throw BinaryInput(std::string(binary.what()) + ", no text to convert");
     }
   }();
   MemoryOutput output;
-  Tarsel::Core::ConversionOptions options;
-  options.mark = mark;
-  options.keepDeclarations = keepDeclarations;
-  const std::uint64_t leftOut = Convert(*input, output.Stream(), choice, options).bytesLeftOut;
+  const std::uint64_t leftOut =
+      CharsetEncoding::ConvertToUtf8(*input, output.Stream(), choice, request.options).bytesLeftOut;
   return {output.Contents(), leftOut};
 }
 
@@ -162,35 +194,49 @@ void WarnOfALoneByte(std::uint64_t leftOut) {
     throw py::error_already_set();
 }
 
-py::str ToUtf8(const py::handle& data, const std::optional<std::string>& from, bool keepDeclarations) {
-  const auto [utf8, leftOut] = ConvertedBytes(data, from, false, keepDeclarations);
+py::str ToUtf8(const py::handle& data, const std::optional<std::string>& from, bool rereadUtf8, bool force,
+             bool keepDeclarations) {
+  const auto [utf8, leftOut] = ConvertedBytes(data, {from, rereadUtf8, force}, false, keepDeclarations);
   WarnOfALoneByte(leftOut);
   return py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), "strict"));
 }
 
-py::bytes ToUtf8Bytes(const py::handle& data, const std::optional<std::string>& from, bool mark, bool keepDeclarations) {
-  const auto [utf8, leftOut] = ConvertedBytes(data, from, mark, keepDeclarations);
+py::bytes ToUtf8Bytes(const py::handle& data, const std::optional<std::string>& from, bool rereadUtf8, bool force,
+                      bool mark, bool keepDeclarations) {
+  const auto [utf8, leftOut] = ConvertedBytes(data, {from, rereadUtf8, force}, mark, keepDeclarations);
   WarnOfALoneByte(leftOut);
   return py::bytes(utf8);
 }
 
-FileConversion ConvertFile(const py::handle& source, const py::handle& destination, bool inPlace,
-                           const std::optional<std::string>& from, bool mark, bool keepDeclarations, bool breakLinks,
-                           bool dropAttributes, bool sync) {
+// What convert_file did, and the name of the file written or left as the
+// caller gave it (str, bytes or os.PathLike), handed back as it came: a
+// name is never decoded once the file is written.
+struct NamedConversion : FileConversion {
+  NamedConversion(FileConversion done, py::object name) : FileConversion(std::move(done)), given(std::move(name)) {}
+  py::object given;
+};
+
+NamedConversion ConvertFile(const py::handle& source, const py::handle& destination, bool inPlace,
+                            const std::optional<std::string>& from, bool rereadUtf8, bool force,
+                            std::optional<bool> mark, bool keepDeclarations, bool breakLinks, bool dropAttributes,
+                            bool sync) {
   if (inPlace == !destination.is_none())
     throw py::value_error(inPlace ? "in_place=True converts src onto itself: give no dst"
                                   : "give dst, or in_place=True to replace src");
   FileRequest request;
-  request.conversion.from = from.value_or("");
-  request.conversion.options.mark = mark;
-  request.conversion.options.keepDeclarations = keepDeclarations;
+  request.conversion = RequestOf({from, rereadUtf8, force}, mark.value_or(false), keepDeclarations);
+  request.conversion.mark = mark;
   request.breakLinks = breakLinks;
   request.dropAttributes = dropAttributes;
   request.sync = sync;
   const std::string sourcePath = PathForFile(source);
   const std::string destinationPath = inPlace ? std::string() : PathForFile(destination);
-  const py::gil_scoped_release released;
-  return inPlace ? ConvertInPlace(sourcePath, request) : ConvertInto(sourcePath, destinationPath, request);
+  FileConversion done;
+  {
+    const py::gil_scoped_release released;
+    done = inPlace ? ConvertInPlace(sourcePath, request) : ConvertInto(sourcePath, destinationPath, request);
+  }
+  return NamedConversion(std::move(done), py::reinterpret_borrow<py::object>(inPlace ? source : destination));
 }
 
 const char* ActionName(FileConversion::Action action) {
@@ -256,14 +302,19 @@ PYBIND11_MODULE(_charsetrecode, module) {
                std::string(py::repr(py::float_(d.marginBits))) + ")";
       });
 
-  py::class_<FileConversion>(module, "FileConversion", "What convert_file did with a file.")
+  // Registered under a name of its own so that its subclass, the one
+  // convert_file returns, is FileConversion.
+  py::class_<FileConversion>(module, "_Conversion", "What convert_file did with a file.")
       .def_property_readonly("action", [](const FileConversion& f) { return ActionName(f.action); },
                              "'converted', 'already UTF-8' or 'skipped' (binary data, in place).")
-      .def_property_readonly("path", [](const FileConversion& f) { return f.path; }, "The file written or left.")
       .def_property_readonly("charset",
                              [](const FileConversion& f) { return f.choice ? NoneIfEmpty(f.choice->charset) : std::nullopt; })
       .def_property_readonly("basis",
-                             [](const FileConversion& f) { return f.choice ? NoneIfEmpty(f.choice->basis) : std::nullopt; })
+                             [](const FileConversion& f) {
+                               return f.choice ? std::optional<std::string>(Tarsel::Core::DecisionBasisName(f.choice->basis))
+                                               : std::nullopt;
+                             },
+                             "'mark', 'content', 'empty input' or 'named'.")
       .def_property_readonly("decision",
                              [](const FileConversion& f) {
                                return f.choice ? std::optional<CharsetDecision>(f.choice->decision) : std::nullopt;
@@ -281,9 +332,12 @@ PYBIND11_MODULE(_charsetrecode, module) {
       .def_property_readonly("reason", [](const FileConversion& f) { return NoneIfEmpty(f.reason); })
       .def_property_readonly("bytes_left_out", [](const FileConversion& f) { return f.result.bytesLeftOut; },
                              "Bytes at the end that carried no character and were left out: 1 for UTF-16 of "
-                             "an odd length into dst (in place, such a file is left as it is).")
-      .def("__repr__", [](const FileConversion& f) {
-        return "FileConversion(" + std::string(py::repr(py::str(f.path))) + ", action='" + ActionName(f.action) +
+                             "an odd length into dst (in place, such a file is left as it is).");
+  py::class_<NamedConversion, FileConversion>(module, "FileConversion", "What convert_file did with a file.")
+      .def_property_readonly("path", [](const NamedConversion& f) { return f.given; },
+                             "The file written or left, named as it was given.")
+      .def("__repr__", [](const NamedConversion& f) {
+        return "FileConversion(" + std::string(py::repr(f.given)) + ", action='" + ActionName(f.action) +
                "', charset=" +
                std::string(py::repr(py::cast(f.choice ? NoneIfEmpty(f.choice->charset) : std::nullopt))) + ")";
       });
@@ -291,11 +345,14 @@ PYBIND11_MODULE(_charsetrecode, module) {
   module.def("decide", &Decide, py::arg("data"), py::kw_only(), py::arg("sample") = py::none(),
              "The charset to read data (bytes, or a path) as, decided with its evidence.");
   module.def("to_utf8", &ToUtf8, py::arg("data"), py::kw_only(), py::arg("from_") = py::none(),
-             py::arg("keep_declarations") = false, "data (bytes, or a path) as text.");
+             py::arg("reread_utf8") = false, py::arg("force") = false, py::arg("keep_declarations") = false,
+             "data (bytes, or a path) as text.");
   module.def("to_utf8_bytes", &ToUtf8Bytes, py::arg("data"), py::kw_only(), py::arg("from_") = py::none(),
-             py::arg("mark") = false, py::arg("keep_declarations") = false, "data (bytes, or a path) as UTF-8 bytes.");
+             py::arg("reread_utf8") = false, py::arg("force") = false, py::arg("mark") = false,
+             py::arg("keep_declarations") = false, "data (bytes, or a path) as UTF-8 bytes.");
   module.def("convert_file", &ConvertFile, py::arg("src"), py::arg("dst") = py::none(), py::kw_only(),
-             py::arg("in_place") = false, py::arg("from_") = py::none(), py::arg("mark") = false,
+             py::arg("in_place") = false, py::arg("from_") = py::none(), py::arg("reread_utf8") = false,
+             py::arg("force") = false, py::arg("mark") = py::none(),
              py::arg("keep_declarations") = false, py::arg("break_links") = false,
              py::arg("drop_attributes") = false, py::arg("sync") = true,
              "Converts the file src into dst, or in place, as charset-recode to-utf8 does.");

@@ -137,7 +137,7 @@ def test_into_another_file(tmp_path):
     source = tmp_path / "in.txt"
     source.write_bytes((RUSSIAN * 3).encode("koi8-r"))
     done = charsetrecode.convert_file(source, tmp_path / "out.txt")
-    assert (done.action, done.charset, done.path) == ("converted", "KOI8-R", str(tmp_path / "out.txt"))
+    assert (done.action, done.charset, done.path) == ("converted", "KOI8-R", tmp_path / "out.txt")
     assert (tmp_path / "out.txt").read_text() == RUSSIAN * 3
     assert done.bytes_read == source.stat().st_size
     assert done.bytes_written == (tmp_path / "out.txt").stat().st_size
@@ -166,6 +166,51 @@ def test_refused_destinations_are_left_as_they_were(tmp_path, destination):
     assert "nothing was written" in refused.value.reason
     assert source.read_bytes() == (RUSSIAN * 3).encode("koi8-r")
     assert not (tmp_path / "elsewhere").exists()
+
+
+# Names as os.listdir gives them: str with the bytes that are no UTF-8 as
+# lone surrogates, bytes, and os.PathLike; each handed back as given.
+NAMES = [
+    pytest.param(lambda folder, name: os.path.join(os.fsdecode(folder), os.fsdecode(name)), id="str, surrogates"),
+    pytest.param(lambda folder, name: os.path.join(os.fsencode(folder), name), id="bytes"),
+    pytest.param(lambda folder, name: pathlib.Path(os.fsdecode(folder)) / os.fsdecode(name), id="os.PathLike"),
+]
+
+
+@pytest.mark.parametrize("named", NAMES)
+def test_names_as_the_system_gives_them(tmp_path, named):
+    text = (RUSSIAN * 3).encode("koi8-r")
+    source = named(tmp_path, b"\xe9t\xe9.txt")
+    with open(source, "wb") as made:
+        made.write(text)
+    done = charsetrecode.convert_file(source, in_place=True)
+    assert done.path is source and done.action == "converted"
+    assert repr(source) in repr(done)
+    with open(source, "rb") as converted:
+        assert converted.read() == RUSSIAN.encode() * 3
+    destination = named(tmp_path, b"\xff-out.txt")
+    with open(source, "wb") as again:
+        again.write(text)
+    done = charsetrecode.convert_file(source, destination)
+    assert done.path is destination
+    with open(destination, "rb") as written:
+        assert written.read() == RUSSIAN.encode() * 3
+
+
+@pytest.mark.parametrize("named", NAMES)
+def test_a_failure_is_raised_before_anything_is_written(tmp_path, named):
+    # Each failure names the file, as the system gave its name.
+    missing = named(tmp_path, b"missing-\xff.txt")
+    with pytest.raises(FileNotFoundError) as failed:
+        charsetrecode.convert_file(missing, in_place=True)
+    assert os.fsdecode(b"missing-\xff.txt") in str(failed.value)
+    binary = named(tmp_path, b"image-\xff.png")
+    with open(binary, "wb") as made:
+        made.write(b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0")
+    destination = named(tmp_path, b"out-\xfe.txt")
+    with pytest.raises(charsetrecode.RecodeError):
+        charsetrecode.convert_file(binary, destination)
+    assert sorted(os.listdir(tmp_path)) == [os.fsdecode(b"image-\xff.png")]
 
 
 def test_the_arguments_say_where_to_write(tmp_path):

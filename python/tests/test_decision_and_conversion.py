@@ -129,3 +129,21 @@ def test_the_sample_reaches_the_decision():
     assert sampled.charset == whole.charset == "KOI8-R"
     assert whole.margin == charsetrecode.decide(data, sample=len(data)).margin
     assert sampled.margin != whole.margin
+
+
+def test_each_call_reads_its_own_bytes_alone(tmp_path):
+    """Calls one after another on a thread, longer and shorter inputs and
+    outputs in turn, each as its file on disk reads: nothing of an earlier
+    call's bytes or text is read or given back."""
+    inputs = [(ROOT / case[0]).read_bytes() for case in CASES] + [b"", b"abc"]
+    inputs = sorted(inputs, key=len, reverse=True) + sorted(inputs, key=len)
+    for number, data in enumerate(inputs):
+        path = tmp_path / str(number)
+        path.write_bytes(data)
+        for given in (data, bytearray(data)):
+            decision, on_disk = charsetrecode.decide(given), charsetrecode.decide(path)
+            assert (decision.charset, decision.basis, decision.bytes_examined) == (
+                on_disk.charset, on_disk.basis, on_disk.bytes_examined)
+            if on_disk:
+                assert charsetrecode.to_utf8_bytes(given, keep_declarations=True) == \
+                    charsetrecode.to_utf8_bytes(path, keep_declarations=True)

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <boost/exception/errinfo_errno.hpp>
@@ -74,6 +75,25 @@ TEST(DataInputFile, DeliversTheWholeFileWhateverTheReadSizes) {
   for (std::uint64_t step : {1u, 3u, 4096u, 128u * 1024u, 200u * 1024u, 1024u * 1024u}) {
     const auto file = DataInputFile::Create(ioPath(path));
     EXPECT_EQ(ReadAll(*file, step), content) << "read in steps of " << step;
+  }
+}
+
+// A file read ahead in a buffer of its size at opening: what was added
+// after is delivered too, peeked or read, in steps on either side of it.
+TEST(DataInputFile, DeliversWhatAFileGrewByAfterItWasOpened) {
+  const std::string first = Pattern(1000);
+  const std::string added = Pattern(300 * 1024).substr(7);
+  const TemporaryDirectory directory;
+  for (const std::uint64_t step : {std::uint64_t{3}, std::uint64_t{4096}, std::uint64_t{100 * 1024}}) {
+    for (const bool peekFirst : {false, true}) {
+      const std::string path = directory.Write("growing", first);
+      const auto file = DataInputFile::Create(ioPath(path));
+      std::ofstream(path, std::ios::binary | std::ios::app) << added;
+      if (peekFirst) {
+        EXPECT_EQ(file->Peek(70000), (first + added).substr(0, 70000));
+      }
+      EXPECT_EQ(ReadAll(*file, step), first + added) << "read in steps of " << step;
+    }
   }
 }
 
@@ -302,4 +322,24 @@ TEST(DataInputFile, PeeksAndReadsAPipeOnce) {
   EXPECT_EQ(ReadAll(*stream, 5), content);
   const IOException exception = CaughtIOException([&] { stream->Seek(0); });
   EXPECT_EQ(*boost::get_error_info<boost::errinfo_errno>(exception), ESPIPE);
+}
+
+// A hole is told where it begins, and zeros written are data; the stream
+// stays where it was.
+TEST(DataInputFile, TellsWhereTheDataEndsAtAHole) {
+  const TemporaryDirectory directory;
+  const std::string sparse = directory.Write("sparse", std::string(8192, 'a'));
+  ASSERT_EQ(::truncate(sparse.c_str(), 1 << 20), 0);
+  const std::string zeros = directory.Write("zeros", std::string(8192, 'a') + std::string(1 << 16, '\0'));
+  const auto holed = DataInputFile::Create(ioPath(sparse));
+  if (holed->DataEndFrom(0) == (1u << 20))
+    GTEST_SKIP() << "this file system tells no holes";
+  char first[4];
+  ASSERT_EQ(holed->Read(first, 4), 4u);
+  EXPECT_EQ(holed->DataEndFrom(0), 8192u);
+  EXPECT_EQ(holed->DataEndFrom(100), 8192u);
+  EXPECT_EQ(holed->DataEndFrom(8192), 8192u);
+  ASSERT_EQ(holed->Read(first, 4), 4u);
+  EXPECT_EQ(std::string(first, 4), "aaaa");
+  EXPECT_EQ(DataInputFile::Create(ioPath(zeros))->DataEndFrom(0), 8192u + (1u << 16));
 }

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include <boost/exception/errinfo_errno.hpp>
@@ -87,16 +88,102 @@ TEST(Folder, RemovesWhatARunLeftAndNothingElse) {
     directory.Write(other, "a user's own");
   ASSERT_EQ(::mkdir((directory / ".charset-recode.folder0000").c_str(), 0700), 0);
   ASSERT_EQ(::symlink("notes.txt", (directory / ".charset-recode.link000000").c_str()), 0);
+  // A name of that shape on a file that has another: not ours to remove.
+  ASSERT_EQ(::link((directory / "notes.txt").c_str(), (directory / ".charset-recode.hardlink00").c_str()), 0);
+  // Another user's file of that shape, where the process may remove it.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    const std::string theirs = directory.Write(".charset-recode.B0bB0bB0bB", "another user's");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  }
   // A run at work holds its new file locked.
   const int held = ::open(atWork.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-  EXPECT_EQ(Folder::Open(ioPath(directory.path()))->RemoveLeftovers(), 1u);
+  std::vector<std::pair<std::string, std::string>> kept;
+  EXPECT_EQ(Folder::Open(ioPath(directory.path()))->RemoveLeftovers(&kept), 1u);
   EXPECT_FALSE(ReadFile(left));
   EXPECT_EQ(ReadFile(atWork), "being written");
-  EXPECT_EQ(directory.Entries(), 8u);
+  EXPECT_EQ(directory.Entries(), root ? 10u : 9u);
+  std::map<std::string, std::string> why(kept.begin(), kept.end());
+  std::map<std::string, std::string> expected{{".charset-recode.zzzzzzzzzz", "locked by a run at work"},
+                                              {".charset-recode.folder0000", "not a regular file"},
+                                              {".charset-recode.link000000", "a symbolic link"},
+                                              {".charset-recode.hardlink00", "has other hard links"}};
+  if (root)
+    expected[".charset-recode.B0bB0bB0bB"] = "owned by another user";
+  EXPECT_EQ(why, expected);
   ::close(held);
+}
+
+// A path's folders are reached through a link only when the caller or root
+// owns it, and a last link is followed as the system follows it: in a
+// sticky folder anyone may write to, only the caller's or the folder
+// owner's.
+TEST(Folder, FollowsALinkOnlyWhereItsOwnerIsTrusted) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "links owned by another user are made by root only";
+  const TemporaryDirectory directory;
+  const std::string plain = directory.path() + "/plain";
+  const std::string sticky = directory.path() + "/sticky";
+  const std::string real = directory.path() + "/real";
+  for (const std::string& folder : {plain, sticky, real})
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  directory.Write("real/file.txt", "text");
+  const uid_t other = 65534;
+  struct Case {
+    const char* where; // the folder the link is in
+    uid_t owner;
+    bool inPath; // a folder of the path, or its last name
+    const char* refusal; // empty: followed
+  } cases[] = {
+      {"plain", 0, true, ""},
+      {"plain", other, true, "a link owned by another user in the path"},
+      {"sticky", other, true, "a link owned by another user in the path"},
+      {"plain", 0, false, ""},
+      {"plain", other, false, ""},
+      {"sticky", 0, false, ""},
+      {"sticky", other, false, "a symbolic link another user owns in a sticky folder"},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    const std::string link = directory.path() + "/" + c.where + "/link" + std::to_string(made++);
+    ASSERT_EQ(::symlink(c.inPath ? real.c_str() : (real + "/file.txt").c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.owner, c.owner), 0);
+    const std::string path = c.inPath ? link + "/file.txt" : link;
+    SCOPED_TRACE(path + " owned by " + std::to_string(c.owner));
+    std::string name;
+    bool throughLink = false;
+    try {
+      const auto folder = Folder::OfFileThroughLink(ioPath(path), name, "Cannot open", throughLink);
+      EXPECT_STREQ(c.refusal, "");
+      EXPECT_EQ(name, "file.txt");
+      EXPECT_EQ(throughLink, !c.inPath);
+      EXPECT_EQ(folder->Status().identity, Folder::Open(ioPath(real))->Status().identity);
+    } catch (const Tarsel::Core::RefusedLink& refused) {
+      EXPECT_STREQ(refused.what(), c.refusal);
+    }
+  }
+}
+
+TEST(Folder, ALoopOfLinksIsToldAsOne) {
+  const TemporaryDirectory directory;
+  ASSERT_EQ(::symlink("b", (directory / "a").c_str()), 0);
+  ASSERT_EQ(::symlink("a", (directory / "b").c_str()), 0);
+  std::string name;
+  bool throughLink = false;
+  const auto refused = CaughtIOException(
+      [&] { Folder::OfFileThroughLink(ioPath(directory / "a"), name, "Cannot open", throughLink); });
+  const int* error = boost::get_error_info<boost::errinfo_errno>(refused);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(*error, ELOOP);
+  // As a folder of the path, the same.
+  const auto inPath = CaughtIOException([&] { Folder::OfFile(ioPath(directory / "a/file"), name, "Cannot open"); });
+  error = boost::get_error_info<boost::errinfo_errno>(inPath);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(*error, ELOOP);
 }
 
 TEST(Folder, ANewFileBesideAnotherIsLockedUntilInPlace) {

@@ -288,6 +288,13 @@ TEST(Utf8FromCharsetPaths, ConvertRandomTextAsIconvDoes) {
     ASSERT_GE(sequences.size(), 20u) << charset;
     for (int round = 0; round < 3; ++round)
       ExpectAsIconv(directory, charset, RandomText(sequences, random, 30000), "random text");
+    // A small file, converted in a buffer of its size's order, whose UTF-8
+    // is longer than that.
+    std::string small;
+    for (std::string next = RandomText(sequences, random, 1); small.size() + next.size() < 16000;
+         next = RandomText(sequences, random, 1))
+      small += next;
+    ExpectAsIconv(directory, charset, small, "a small file");
   }
 }
 
@@ -372,6 +379,58 @@ TEST(Utf8FromCharsetPaths, ConvertEveryPlaceOfABlockAsIconvDoes) {
           ExpectAsIconv(directory, charset, input, Hex(std::string(1, bad)) + " at " + std::to_string(at));
         }
       }
+    }
+  }
+}
+
+// CP949's A2 E8 has no character, and iconv refuses it only after moving
+// past both bytes: the refusal is named where iconv given the whole input
+// names it, and nothing after it is converted. Alone, after one step,
+// within blocks, and across the first read's end.
+TEST(Utf8FromCharsetPaths, NameARefusalWhereIconvDoesThoughItMovesPastTheBytes) {
+  const std::string hangul = Bytes("B0 A1 B3 AA B4 D9");
+  const struct {
+    std::string input;
+    std::uint64_t offset;
+  } cases[] = {
+      {Bytes("A2 A2 A2 A2 A2 A2 A2 E8 E2 E5 F2 A2 A2 FF FF FF"), 8},
+      {Bytes("A2 E8") + hangul, 2},
+      {std::string(300, 'a') + hangul + Bytes("A2 E8") + hangul + std::string(300, 'b'), 308},
+      {std::string(65535, 'a') + Bytes("A2 E8") + hangul, 65537},
+  };
+  const TemporaryDirectory directory;
+  for (const auto& c : cases) {
+    const std::string name = Hex(c.input.substr(0, 16)) + "... of " + std::to_string(c.input.size()) + " bytes";
+    ExpectAsIconv(directory, "CP949", c.input, name);
+    const Outcome outcome = Convert(directory, c.input, "CP949");
+    ASSERT_TRUE(outcome.invalidAt) << name;
+    EXPECT_EQ(*outcome.invalidAt, c.offset) << name;
+    const std::optional<std::string> before = IconvToUtf8("CP949", c.input.substr(0, c.offset - 2));
+    EXPECT_TRUE(outcome.output == Bytes("EF BB BF") + before.value()) << name;
+  }
+}
+
+// GB18030's sequences of four bytes go by the table in blocks as pairs do:
+// the first and last of the plane below U+10000 and of those above it,
+// ones past their ends and in the ranges between, a digit or a third byte
+// out of place, each after a pair whose second byte could lead and before
+// one, at each place of a block and alone.
+TEST(Utf8FromCharsetPaths, ConvertGb18030sFourByteSequencesAsIconvDoes) {
+  const char* const quads[] = {
+      "81 30 81 30", "84 31 A4 39", "84 31 A5 30", "8F 39 FE 39", "90 30 81 30", "E3 32 9A 35",
+      "E3 32 9A 36", "FD 30 81 30", "81 30 81 7F", "81 30 20 30", "81 30 FF 30", "81 39 EE 39",
+  };
+  const std::string pair = Bytes("B0 A1"); // its second byte is a lead too
+  const std::string tail = Bytes("94 39 DA 33") + std::string(140, 'z') + Bytes("81 30 81 30");
+  const TemporaryDirectory directory;
+  for (const char* hex : quads) {
+    const std::string quad = Bytes(hex);
+    ExpectAsIconv(directory, "GB18030", quad, std::string(hex) + " alone");
+    for (std::size_t run = 0; run <= 70; ++run) {
+      ExpectAsIconv(directory, "GB18030", std::string(run, 'a') + pair + quad + pair + tail,
+                    std::string(hex) + " after " + std::to_string(run) + " bytes of ASCII and a pair");
+      ExpectAsIconv(directory, "GB18030", std::string(run, 'a') + quad + quad + "b" + tail,
+                    std::string(hex) + " twice after " + std::to_string(run) + " bytes of ASCII");
     }
   }
 }

@@ -95,8 +95,9 @@ struct Case {
 std::vector<Case> Cases() {
   return {
       // Unmarked UTF-16 is weighed among the legacy readings: 88 bytes of
-      // Chinese are not Hangul, and too few to tell from a Cyrillic page.
-      {"ChineseIsNoUtf16Hangul", ChineseRepeated(), "", {"cannot tell ", "GB18030 (Chinese (Simplified), "}, {}},
+      // Chinese are not Hangul; a phrase said over and over is refused,
+      // its likeliest reading named.
+      {"ChineseIsNoUtf16Hangul", ChineseRepeated(), "", {"GB18030 (Chinese (Simplified), "}, {}},
       // The declaration breaks no tie here: KOI8-R reads it as Russian, far
       // likelier than the declared page does.
       {"ADeclarationFarBehindIsSetAside",

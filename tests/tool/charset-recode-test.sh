@@ -174,6 +174,32 @@ expect "to-utf8 from a FIFO reads it once" 1 "A" \
 expect "to-utf8 from standard input keeps the bytes detection saw" 0 "" '^$' -- \
   sh -c 'cat "$2" | "$1" to-utf8 - "$3"' sh "$tool" "$corpus/russian/KOI8-R.txt" "$work/piped.txt"
 check "to-utf8 from a pipe" "$work/piped.txt" "$(iconv -f KOI8-R -t UTF-8 "$corpus/russian/KOI8-R.txt" | hex)"
+# Both standard pipes are left as wide as the system allows, and what went
+# through them, several pipes' worth, is iconv's.
+widened=$(/usr/bin/python3 - "$tool" "$corpus/russian/KOI8-R.txt" <<'PIPES'
+import fcntl, os, subprocess, sys, threading
+tool, sample = sys.argv[1:]
+text = open(sample, "rb").read() * (3 * 1024 * 1024 // os.path.getsize(sample) + 1)
+child = subprocess.Popen([tool, "to-utf8", "--from", "KOI8-R", "-", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+sizes = []
+def feed():
+    child.stdin.write(text)
+    child.stdin.flush()
+    sizes.append(fcntl.fcntl(child.stdin.fileno(), fcntl.F_GETPIPE_SZ))
+    child.stdin.close()
+feeder = threading.Thread(target=feed)
+feeder.start()
+out = child.stdout.read()
+feeder.join()
+child.wait()
+sizes.append(fcntl.fcntl(child.stdout.fileno(), fcntl.F_GETPIPE_SZ))
+most = int(open("/proc/sys/fs/pipe-max-size").read())
+expected = subprocess.run(["iconv", "-f", "KOI8-R", "-t", "UTF-8"], input=text, stdout=subprocess.PIPE).stdout
+print(child.returncode, sizes == [most, most], out == expected)
+PIPES
+)
+[ "$widened" = "0 True True" ] && passes=$((passes + 1)) ||
+  { echo "FAIL to-utf8 widens its standard pipes: $widened"; failures=$((failures + 1)); }
 
 ## to-utf8 interrupted: OUT as it was, no temporary file left
 for signal in INT TERM; do

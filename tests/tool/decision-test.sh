@@ -91,7 +91,7 @@ expect "to-utf8 --dry-run --in-place prints every decision and fails as the run 
   "$work/dry.txt: $koi8Line" \
   "^charset-recode: $work/dry-notes.txt: cannot tell ISO-8859-2 .*; name it with --from ISO-8859-2 or --from WINDOWS-1250; $work/dry-notes.txt was left unchanged
 charset-recode: $work/late.txt: no charset reads it as plausible text: .*; name it with --from; $work/late.txt was left unchanged
-charset-recode: 1 to convert, 2 refused; a dry run, nothing written\$" -- \
+charset-recode: 1 would convert, 2 refused; a dry run, nothing written\$" -- \
   "$tool" to-utf8 --dry-run --in-place "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt"
 [ "$(cat "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt" | cksum)" = "$before" ] || fail "--dry-run changed a file"
 ln -s dry.txt "$work/dry-link.txt"
@@ -99,7 +99,7 @@ ln "$work/dry-notes.txt" "$work/dry-linked.txt"
 expect "to-utf8 --dry-run --in-place leaves alone what the run leaves alone" 1 "$work/dry.txt: $koi8Line" \
   "^charset-recode: $work/dry-linked.txt: has 2 hard links, left as it is; --break-links converts it apart from the others
 charset-recode: $work/dry-link.txt: a symbolic link, left as it is; --follow-symlinks converts the file it leads to
-charset-recode: 1 to convert, 2 refused; a dry run, nothing written\$" -- \
+charset-recode: 1 would convert, 2 refused; a dry run, nothing written\$" -- \
   "$tool" to-utf8 --dry-run --in-place "$work/dry.txt" "$work/dry-linked.txt" "$work/dry-link.txt"
 rm "$work/dry-link.txt" "$work/dry-linked.txt"
 expect "to-utf8 -n of IN and OUT writes no OUT" 0 "$koi8: $koi8Line" '^$' -- \

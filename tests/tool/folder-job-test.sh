@@ -26,16 +26,24 @@ documents() {
 ## --from converts what needs converting, and nothing else
 documents "$work/d"
 png=$(hex <"$work/d/image.png")
-expect "--from over UTF-8 and binary files" 0 "" "^charset-recode: $work/d/image.png: binary data \\([0-9]+ control bytes in 29\\), skipped
+powershell=$(hex <"$work/d/powershell.log")
+expect "--from over UTF-8, binary files and UTF-16 without a mark" 1 "" "^charset-recode: $work/d/image.png: binary data \\([0-9]+ control bytes in 29\\), skipped
 charset-recode: $work/d/link.txt: a symbolic link, not followed
-charset-recode: 2 converted, 1 already UTF-8, 2 skipped \\(1 binary, 1 link\\)\$" -- \
+charset-recode: $work/d/powershell.log: ISO-8859-1 reads it as no language \\(control characters\\); UTF-16LE reads it as French; --force converts it as named; $work/d/powershell.log was left unchanged
+charset-recode: 1 converted, 1 already UTF-8, 2 skipped \\(1 binary, 1 link\\), 1 refused\$" -- \
   "$tool" to-utf8 -r --in-place --from ISO-8859-1 "$work/d"
 check "--from converted the Latin-1 letter" "$work/d/letter.txt" "$(printf '%s' "$latin" | iconv -f ISO-8859-1 -t UTF-8 | hex)"
 check "--from left the UTF-8 letter" "$work/d/utf8.txt" 676172c3a76f6e0a
 check "--from left the image" "$work/d/image.png" "$png"
-check "--from read UTF-16 without a mark as UTF-16" "$work/d/powershell.log" "$(printf 'PS> dir C:\\Donn\xc3\xa9es\r\n' | hex)"
-expect "the second run changes nothing and fails nothing" 0 "" "charset-recode: 3 already UTF-8, 2 skipped" -- \
+check "--from left UTF-16 without a mark as it was" "$work/d/powershell.log" "$powershell"
+expect "--force converts it as named" 0 "" '^$' -- \
+  "$tool" to-utf8 --in-place --from ISO-8859-1 --force "$work/d/powershell.log"
+check "--force converted it as ISO-8859-1" "$work/d/powershell.log" "${powershell//e900/c3a900}"
+rm "$work/d/powershell.log"
+expect "the second run changes nothing and fails nothing" 0 "" "charset-recode: 2 already UTF-8, 2 skipped" -- \
   "$tool" to-utf8 -r --in-place --from ISO-8859-1 "$work/d"
+expect "--force without --from" 2 "" "^charset-recode: to-utf8: --force goes with --from" -- \
+  "$tool" to-utf8 --in-place --force "$work/d/utf8.txt"
 expect "--reread-utf8 reads UTF-8 as --from says" 0 "" '^$' -- \
   "$tool" to-utf8 --in-place --from ISO-8859-1 --reread-utf8 "$work/d/utf8.txt"
 check "--reread-utf8" "$work/d/utf8.txt" 676172c383c2a76f6e0a
@@ -44,6 +52,40 @@ expect "--reread-utf8 without --from" 2 "" "^charset-recode: to-utf8: --reread-u
 expect "--from names a charset no converter reads: every file fails" 1 "" \
   "^charset-recode: $work/d/utf8.txt: Cannot convert from NO-SUCH: iconv has no converter for it; $work/d/utf8.txt was left unchanged\$" -- \
   "$tool" to-utf8 --in-place --from NO-SUCH "$work/d/utf8.txt"
+
+## a wrong --from over a folder of many charsets: only its own files are converted
+# wrong-from/ holds short texts of ours in Greek, Cyrillic, Arabic, Hebrew,
+# Latin and CJK pages, named LANGUAGE-N.CHARSET.txt.
+fixtures=$(dirname "$0")/wrong-from
+cp -r "$fixtures" "$work/w"
+expect "--from KOI8-R over a folder of many charsets" 1 "" "charset-recode: 8 converted, 34 refused\$" -- \
+  bash -c 'cd "$1" && "$2" to-utf8 -r --in-place --from KOI8-R .' sh "$work/w" "$tool"
+for original in "$fixtures"/*.txt; do
+  name=$(basename "$original")
+  case $name in
+  *.koi8-r.txt) check "$name converted as named" "$work/w/$name" "$(iconv -f KOI8-R -t UTF-8 "$original" | hex)" ;;
+  *) check "$name left as it was" "$work/w/$name" "$(hex <"$original")" ;;
+  esac
+done
+expect "a refusal names both readings" 1 "" \
+  "^charset-recode: $work/w/greek-1.windows-1253.txt: KOI8-R reads it as no language \\([0-9.]+ bits a character\\); WINDOWS-1253 reads it as Greek; --force converts it as named; $work/w/greek-1.windows-1253.txt was left unchanged\$" -- \
+  "$tool" to-utf8 --in-place --from KOI8-R "$work/w/greek-1.windows-1253.txt"
+expect "--force converts it as named" 0 "" '^$' -- \
+  "$tool" to-utf8 --in-place --force --from KOI8-R "$work/w/greek-1.windows-1253.txt"
+check "--force converted it as KOI8-R" "$work/w/greek-1.windows-1253.txt" \
+  "$(iconv -f KOI8-R -t UTF-8 "$fixtures/greek-1.windows-1253.txt" | hex)"
+
+## a guess from the content never overrides a named charset; a mark does
+printf 'A\0\0\334' >"$work/units.txt"
+expect "--from UTF-16LE names the invalid unit" 1 "A" \
+  "^charset-recode: $work/units.txt: invalid UTF-16LE sequence at byte 2; standard output holds the text before it\$" -- \
+  "$tool" to-utf8 --from UTF-16LE "$work/units.txt"
+# 88 bytes of GB18030 that read as Hangul syllables in UTF-16BE too.
+for _ in 1 2 3 4 5 6 7 8; do printf '谢大家的理解'; done | iconv -f UTF-8 -t GB18030 | head -c 88 >"$work/gb18030.txt"
+expect "--from GB18030 reads GB18030 as named" 0 "$(iconv -f GB18030 -t UTF-8 "$work/gb18030.txt")" '^$' -- \
+  "$tool" to-utf8 --from GB18030 "$work/gb18030.txt"
+printf '\xff\xfeA\0' >"$work/marked.txt"
+expect "a mark says more than the name" 0 "A" '^$' -- "$tool" to-utf8 --from GB18030 "$work/marked.txt"
 
 ## the dry run says what the run does, in the same words and with the same status
 # NAME | BYTES (printf) | OPTIONS
@@ -61,7 +103,7 @@ while IFS='|' read -r name bytes options; do
   # shellcheck disable=SC2086
   (cd "$work/real" && "$tool" to-utf8 --in-place $options file.txt other.txt >/dev/null 2>"$work/real.err")
   real=$?
-  sed -i 's/^charset-recode: \([0-9]*\) to convert/charset-recode: \1 converted/; s/; a dry run, nothing written$//' "$work/dry.err"
+  sed -i 's/^charset-recode: \([0-9]*\) would convert/charset-recode: \1 converted/; s/; a dry run, nothing written$//' "$work/dry.err"
   if [ "$dry" != "$real" ] || ! cmp -s "$work/dry.err" "$work/real.err"; then
     fail "dry run and run differ for $name: $dry, $(cat "$work/dry.err") / $real, $(cat "$work/real.err")"
   else
@@ -81,12 +123,12 @@ EOF_CASES
 documents "$work/j"
 printf 'x\n' >"$work/j/café.txt"
 printf 'x\n' >"$work/j/$(printf 'bad\xff')"
-expect "--json has a record for every operand, in order" 0 "$work/j/bad\\udcff skipped=null already UTF-8
+expect "--json has a record for every operand, in order; the dry run says what it would do" 1 "$work/j/bad\\udcff skipped=null already UTF-8
 $work/j/café.txt skipped=null already UTF-8
 $work/j/image.png skipped=binary skipped
-$work/j/letter.txt skipped=null converted
+$work/j/letter.txt skipped=null would convert
 $work/j/link.txt skipped=a symbolic link, not followed skipped
-$work/j/powershell.log skipped=null converted
+$work/j/powershell.log skipped=null failed
 $work/j/utf8.txt skipped=null already UTF-8" '.' -- \
   bash -c 'set -o pipefail; "$1" to-utf8 -n --json -r --in-place --from ISO-8859-1 "$2" |
     jq -r "\"\(.file | sub(\"\\ufffd\"; \"\\\\udcff\")) skipped=\(.skipped // \"null\" | sub(\" data.*\"; \"\")) \(.outcome)\""' sh "$tool" "$work/j"

@@ -203,15 +203,19 @@ EOF
   strace -f -qq -e trace=fsync,fdatasync -o "$work/sync.log" "$tool" to-utf8 --in-place --from CP1251 "$work/sync-in.txt"
   [ "$(grep -c 'sync(' "$work/sync.log")" = 2 ] || fail "flushes in place: $(grep -c 'sync(' "$work/sync.log"), want 2"
   rm -f "$work/sync-in.txt" "$work/sync-out.txt" "$work/sync.log"
-  # Each name is looked up once: the folder first, then the file in it,
-  # without following a link, and never its whole path again.
+  # Each name is looked up once: its folder with no link on the way
+  # followed (in one call, or one folder at a time, each in the one before
+  # it), then the file in it, without following a link, and never its
+  # whole path again.
   mkdir -p "$work/once/sub"
   fresh "$work/once/sub/notes.txt"
   strace -f -qq -e trace=%file,%desc -o "$work/once.log" env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     "$tool" to-utf8 --in-place --from CP1251 "$work/once/sub/notes.txt"
   ! grep -F "\"$work/once/sub/notes.txt\"" "$work/once.log" | grep -qv '^[0-9]* *l\?stat\|newfstatat(AT_FDCWD' ||
     fail "the file was looked up by its path: $(grep -F "\"$work/once/sub/notes.txt\"" "$work/once.log" | head -3)"
-  grep -qF "openat(AT_FDCWD, \"$work/once/sub\", O_RDONLY|O_CLOEXEC|O_DIRECTORY" "$work/once.log" &&
+  ! grep -qF "openat(AT_FDCWD, \"$work/once" "$work/once.log" &&
+    { grep -qF "openat2(AT_FDCWD, \"$work/once/sub\", {flags=O_RDONLY|O_CLOEXEC|O_DIRECTORY, resolve=RESOLVE_NO_SYMLINKS}" "$work/once.log" ||
+      grep -qE 'openat\([0-9]+, "sub", O_RDONLY\|O_NOFOLLOW\|O_CLOEXEC\|O_DIRECTORY' "$work/once.log"; } &&
     grep -qE 'openat\([0-9]+, "notes.txt", O_RDONLY\|O_NOCTTY\|O_NONBLOCK\|O_NOFOLLOW\|O_CLOEXEC' "$work/once.log" ||
     fail "the folder was not opened first, or the file not in it: $(grep -E 'openat' "$work/once.log" | tail -5)"
   check "a file looked up once" "$work/once/sub/notes.txt" "$utf8"

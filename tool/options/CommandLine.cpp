@@ -49,6 +49,7 @@ void Apply(Invocation& invocation, OptionId option, const std::string& value) {
     invocation.from = value;
     break;
   case OptionId::RereadUtf8: invocation.rereadUtf8 = true; break;
+  case OptionId::Force: invocation.force = true; break;
   case OptionId::KeepDeclarations: invocation.keepDeclarations = true; break;
   case OptionId::Mark: invocation.mark = true; break;
   case OptionId::NoMark: invocation.mark = false; break;
@@ -190,6 +191,8 @@ void CheckCombinations(const Invocation& invocation) {
     return;
   if (invocation.rereadUtf8 && invocation.from.empty())
     refuse("--reread-utf8 goes with --from: it names what to read UTF-8 files as");
+  if (invocation.force && invocation.from.empty())
+    refuse("--force goes with --from: it converts files as the charset named");
   if (invocation.json && !invocation.dryRun && !invocation.inPlace)
     refuse("--json goes with --dry-run or --in-place: standard output is OUT's");
   if (invocation.inPlace)

@@ -41,6 +41,7 @@ struct Invocation {
   std::optional<std::uint64_t> sample;
   std::string from;           // to-utf8 --from
   bool rereadUtf8 = false;    // --reread-utf8: --from reads UTF-8 files too
+  bool force = false;         // --force: --from converts what it reads as no language too
   bool keepDeclarations = false; // --keep-declarations: the text's own say of its charset stays
   std::optional<bool> mark;   // --mark, --no-mark; nothing when neither is given
   bool inPlace = false;       // -i

@@ -30,10 +30,14 @@ const std::vector<OptionSpec>& OptionTable() {
        "With -r, enter folders that are on other file systems too."},
       {Id::From, '\0', "from", "CHARSET", "to-utf8",
        "Read the files that need converting as CHARSET: any name iconv knows, and every name this tool answers. "
-       "A file in a Unicode form (by its byte-order mark or its content) is still read as what it is, a file "
-       "that is UTF-8 stays as it is, and binary data is skipped."},
+       "A file with a byte-order mark is still read as what the mark says, a file that is UTF-8 stays as it is, "
+       "and binary data is skipped. A file that CHARSET reads as no language while another charset reads it "
+       "confidently is left as it is, with both named."},
       {Id::RereadUtf8, '\0', "reread-utf8", nullptr, "to-utf8",
        "With --from, read files that are UTF-8 as CHARSET too: to undo a conversion that was wrong."},
+      {Id::Force, '\0', "force", nullptr, "to-utf8",
+       "With --from, convert as CHARSET even the files that it reads as no language while another charset reads "
+       "them confidently."},
       {Id::KeepDeclarations, '\0', "keep-declarations", nullptr, "to-utf8",
        "Leave the text's own word of its charset as it is: the XML declaration, HTML meta charset or content "
        "type, CSS @charset, Emacs, vim or Python coding cookie. By default it is rewritten to say UTF-8."},

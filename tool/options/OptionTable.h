@@ -18,6 +18,7 @@ enum class OptionId {
   CrossFileSystems,
   From,
   RereadUtf8,
+  Force,
   KeepDeclarations,
   Mark,
   NoMark,

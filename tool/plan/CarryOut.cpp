@@ -17,6 +17,8 @@ namespace charset_recode {
 using Tarsel::ioPath;
 using Tarsel::Core::CharsetEncoding;
 using Tarsel::Core::ConversionResult;
+using Tarsel::Core::DecisionBasis;
+using Tarsel::Core::DecisionBasisName;
 
 namespace {
 
@@ -43,10 +45,10 @@ std::string JsonDeclarations(const ConversionResult& result) {
   return json + "]";
 }
 
-const char* ActionName(Outcome::Kind kind) {
+const char* ActionName(Outcome::Kind kind, bool dryRun) {
   switch (kind) {
   case Outcome::Converted:
-    return "converted";
+    return dryRun ? "would convert" : "converted";
   case Outcome::AlreadyUtf8:
     return "already UTF-8";
   case Outcome::Skipped:
@@ -60,17 +62,18 @@ const char* ActionName(Outcome::Kind kind) {
 
 // The plan's record: the decision and how the file is read, then what
 // became of it.
-std::string JsonRecord(const Plan& plan, const Outcome& outcome, const std::string& extra) {
+std::string JsonRecord(const Plan& plan, const Outcome& outcome, const std::string& extra, bool dryRun = false) {
   std::string json;
-  if (plan.basis == "named") {
-    json = "{\"file\":" + JsonString(plan.name) + ",\"charset\":" + JsonString(plan.charset) + ",\"basis\":\"named\"";
-  } else if (plan.decision) {
-    json = JsonDecision(plan.name, *plan.decision);
+  if (plan.choice && plan.choice->basis == DecisionBasis::Named) {
+    json = JsonNamed(plan.name, plan.choice->charset);
+    json.pop_back();
+  } else if (plan.choice) {
+    json = JsonDecision(plan.name, plan.choice->decision);
     json.pop_back(); // its closing brace, for the fields that follow
   } else {
     json = "{\"file\":" + JsonString(plan.name) + ",\"charset\":null";
   }
-  return json + ",\"outcome\":" + JsonString(ActionName(outcome.kind)) + extra + "}";
+  return json + ",\"outcome\":" + JsonString(ActionName(outcome.kind, dryRun)) + extra + "}";
 }
 
 Outcome Failure(const Plan& plan, const std::string& reason) {
@@ -85,12 +88,13 @@ Outcome Failure(const Plan& plan, const std::string& reason) {
 // What the content was read as, for a decision by the language models:
 // "; Russian, 343.1 bits ahead".
 std::string ReadAs(const Plan& plan) {
-  if (plan.basis != "content" || !plan.decision || plan.decision->languageName.empty())
+  if (!plan.choice || plan.choice->basis != DecisionBasis::Content || plan.choice->decision.languageName.empty())
     return {};
-  std::string text = "; " + plan.decision->languageName;
-  if (plan.decision->marginBits > 0) {
+  const Tarsel::Core::CharsetDecision& decision = plan.choice->decision;
+  std::string text = "; " + decision.languageName;
+  if (decision.marginBits > 0) {
     char margin[32];
-    std::snprintf(margin, sizeof margin, "%.1f", plan.decision->marginBits);
+    std::snprintf(margin, sizeof margin, "%.1f", decision.marginBits);
     text += std::string(", ") + margin + " bits ahead";
   }
   return text;
@@ -125,7 +129,7 @@ Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink) {
       Tarsel::Core::ConversionOptions check;
       check.keepDeclarations = true;
       const auto nowhere = Tarsel::Core::DataOutputFile::Open(ioPath("/dev/null"));
-      const ConversionResult result = CharsetEncoding::ConvertToUtf8(*plan.input, *nowhere, plan.charset, check);
+      const ConversionResult result = CharsetEncoding::ConvertToUtf8(*plan.input, *nowhere, *plan.choice, check);
       outcome.bytes = result.bytesRead;
       outcome.kind = Outcome::AlreadyUtf8;
       outcome.line = shown + "already UTF-8, left as it is" + PathShown(invocation, result);
@@ -135,20 +139,16 @@ Outcome CarryOut(const Invocation& invocation, Plan& plan, Sink& sink) {
     Tarsel::Core::ConversionOptions options;
     options.mark = invocation.mark.value_or(false);
     options.keepDeclarations = invocation.keepDeclarations;
-    // A stream that was ASCII as far as it was examined is decided again
-    // where its text begins, by the library, as it converts.
-    const bool decidesAsItGoes = plan.basis != "named" && plan.decision && plan.decision->asciiSoFar;
-    const ConversionResult result =
-        decidesAsItGoes ? CharsetEncoding::ConvertToUtf8(*plan.input, sink.Open(plan), *plan.decision, options)
-                        : CharsetEncoding::ConvertToUtf8(*plan.input, sink.Open(plan), plan.charset, options);
+    const ConversionResult result = CharsetEncoding::ConvertToUtf8(*plan.input, sink.Open(plan), *plan.choice, options);
     sink.Complete(plan, result.bytesLeftOut);
     outcome.kind = Outcome::Converted;
     outcome.bytes = result.bytesRead;
-    outcome.line = shown + Displayed(plan.charset) + " (" + plan.basis + ReadAs(plan) + ") -> UTF-8" +
+    outcome.line = shown + Displayed(plan.choice->charset) + " (" + DecisionBasisName(plan.choice->basis) +
+                   ReadAs(plan) + ") -> UTF-8" +
                    Displayed(Declarations(result)) + PathShown(invocation, result);
     if (result.bytesLeftOut != 0)
       outcome.message = FailureLine(plan.name, "ignored the lone last byte of its UTF-16 text");
-    outcome.json = JsonRecord(plan, outcome, ",\"declarations\":" + JsonDeclarations(result));
+    outcome.json = JsonRecord(plan, outcome, ",\"declarations\":" + JsonDeclarations(result), invocation.dryRun);
   } catch (const Interrupted&) {
     outcome.kind = Outcome::Interrupted;
   } catch (const LeftAsItIs& left) {

@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <climits>
-#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -59,13 +57,16 @@ TargetFile OpenedAndVetted(const Invocation& invocation, const Operand& operand)
     }
     target.name = operand.walked->name;
   } else {
-    if (invocation.followSymlinks) {
-      // Resolved once; what it resolved to is not followed again.
-      char resolved[PATH_MAX];
-      if (::realpath(operand.name.c_str(), resolved) != nullptr)
-        target.path = resolved;
+    // With --follow-symlinks the link is followed as the system would
+    // follow it for this caller, and the file it leads to opened once.
+    try {
+      bool throughLink = false;
+      target.folder = invocation.followSymlinks
+                          ? Folder::OfFileThroughLink(ioPath(target.path), target.name, "Cannot open", throughLink)
+                          : Folder::OfFile(ioPath(target.path), target.name, "Cannot open");
+    } catch (const Tarsel::Core::RefusedLink& refused) {
+      throw LeftAsItIs(std::string(refused.what()) + ", left as it is");
     }
-    target.folder = Folder::OfFile(ioPath(target.path), target.name, "Cannot open");
   }
   Tarsel::Core::OpenInItsFolder(target, "; --follow-symlinks converts the file it leads to");
   if (operand.identity && *operand.identity != target.input->StatusAtOpen().identity)

@@ -4,11 +4,15 @@
 
 #include <stdexcept>
 
+#include <Tarsel/Core/Pipes.h>
+
 namespace charset_recode {
 
 boost::intrusive_ptr<Tarsel::Core::DataInputFile> OpenInput(const std::string& name) {
-  if (name == "-")
+  if (name == "-") {
+    Tarsel::Core::WidenPipe(STDIN_FILENO);
     return Tarsel::Core::DataInputFile::FromDescriptor(STDIN_FILENO, Tarsel::ioPath("-"));
+  }
   return Tarsel::Core::DataInputFile::Create(Tarsel::ioPath(name));
 }
 

@@ -1,69 +1,44 @@
 #include "plan/Plan.h"
 
 #include <CharsetRecode/CharsetEncoding.h>
-#include <CharsetRecode/CharsetErrors.h>
 
-#include "plan/ConversionDecision.h"
 #include "report/DecisionText.h"
 #include "report/FailureText.h"
 #include "plan/Inputs.h"
 
 namespace charset_recode {
 
-using Tarsel::Core::CharsetDecision;
 using Tarsel::Core::CharsetEncoding;
-using Tarsel::Core::DecisionBasis;
+using Tarsel::Core::ConversionChoice;
+using Tarsel::Core::ConversionRefusal;
 
 namespace {
 
-// A file that is UTF-8 already is rewritten only to make the files alike:
-// when --mark or --no-mark was given and its mark is not as they ask.
-bool RewritesUtf8(const Invocation& invocation, Tarsel::Core::DataInputFile& input) {
-  if (!invocation.mark)
-    return false;
-  const bool marked = CharsetEncoding::CheckStringForUnicode(input.Peek(4)) == CharsetEncoding::UTF8;
-  return marked != *invocation.mark;
-}
-
 void Decide(const Invocation& invocation, Plan& plan) {
-  // A --from that names nothing convertible fails every file, those it
+  Tarsel::Core::ChoiceOptions options;
+  options.rereadUtf8 = invocation.rereadUtf8;
+  options.force = invocation.force;
+  // A --from that names nothing convertible throws for every file, those it
   // would not have read too: the job is not what was asked for.
-  if (!invocation.from.empty() && !CharsetEncoding::ConvertsFrom(invocation.from)) {
-    plan.reason = Tarsel::Core::UnsupportedCharset(invocation.from).what();
+  plan.choice = CharsetEncoding::ChooseConversion(*plan.input, invocation.from, options);
+  const ConversionChoice& choice = *plan.choice;
+  switch (choice.refusal) {
+  case ConversionRefusal::None:
+    plan.kind = invocation.inPlace && choice.LeavesAsItIs(invocation.mark) ? Plan::LeaveUtf8 : Plan::Convert;
     return;
-  }
-  const CharsetDecision& decision = *plan.decision;
-  const std::string decided = decision.Answered() ? ConversionCharset(decision) : "";
-  if (IsBinary(decision)) {
+  case ConversionRefusal::BinaryData:
     // Nothing to convert: a folder job goes on; IN to OUT has nothing to
     // write, which is its failure.
     plan.kind = invocation.inPlace ? Plan::Skip : Plan::Refuse;
-    plan.reason = invocation.inPlace ? decision.reason : decision.reason + ", no text to convert";
+    plan.reason = invocation.inPlace ? choice.reason : choice.reason + ", no text to convert";
+    return;
+  case ConversionRefusal::Undecided:
+    plan.reason = RefusalText(choice.decision);
+    return;
+  case ConversionRefusal::NamedReadsNoLanguage:
+    plan.reason = choice.reason + "; --force converts it as named";
     return;
   }
-  // A Unicode form, by its mark or by its content, is no legacy charset to
-  // name: UTF-8 is read as --from says only when asked to.
-  // ASCII as far as the decision looked is not yet known to be UTF-8.
-  const bool unicode = (decided == CharsetEncoding::UTF8 && !decision.asciiSoFar) ||
-                       decided == CharsetEncoding::UTF16_LE || decided == CharsetEncoding::UTF16_BE ||
-                       decided == CharsetEncoding::UTF32_LE || decided == CharsetEncoding::UTF32_BE;
-  const bool named = !invocation.from.empty() &&
-                     (!unicode || (invocation.rereadUtf8 && decided == CharsetEncoding::UTF8 &&
-                                   decision.basis != DecisionBasis::Mark));
-  if (named) {
-    plan.charset = invocation.from;
-    plan.basis = "named";
-  } else if (!decision.Answered()) {
-    plan.reason = RefusalText(decision);
-    return;
-  } else {
-    plan.charset = decided;
-    plan.basis = Tarsel::Core::DecisionBasisName(decision.basis);
-  }
-  plan.kind = invocation.inPlace && !named && plan.charset == CharsetEncoding::UTF8 &&
-                      !RewritesUtf8(invocation, *plan.input)
-                  ? Plan::LeaveUtf8
-                  : Plan::Convert;
 }
 
 } // namespace
@@ -77,7 +52,6 @@ Plan MakePlan(const Invocation& invocation, const Operand& operand) {
       plan.input = plan.target.input;
     } else
       plan.input = OpenInput(operand.name);
-    plan.decision = ConversionDecisionOf(*plan.input, !invocation.from.empty());
     Decide(invocation, plan);
   } catch (const LeftAsItIs& left) {
     plan.reason = left.what();

@@ -5,7 +5,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include <CharsetRecode/CharsetDecision.h>
+#include <CharsetRecode/ConversionChoice.h>
 #include <Tarsel/Core/DataInputFile.h>
 
 #include "options/CommandLine.h"
@@ -29,20 +29,18 @@ struct Plan {
   // --in-place: the file to replace, in its folder; the new file takes its
   // name there.
   TargetFile target;
-  std::optional<Tarsel::Core::CharsetDecision> decision; // none when opening failed
-  std::string charset; // to read it as
-  std::string basis;   // how `charset` was reached: "content", "mark", "named", ...
-  std::string reason;  // for Skip and Refuse
+  // How to read it, by the library's conversion policy: its charset, how
+  // that was reached, and the decision; none when opening failed.
+  std::optional<Tarsel::Core::ConversionChoice> choice;
+  std::string reason; // for Skip and Refuse
   // For Refuse: the reason ends the message (a file --in-place leaves as it
   // is says so itself); else what became of the destination follows it.
   bool reasonIsWhole = false;
 };
 
-// The plan for `operand`: opened, vetted and decided, never throwing for
-// the operand's sake. --from names the charset of the files that need
-// converting: a Unicode form, told by its mark or by its content, is read
-// as what it is, UTF-8 stays UTF-8 (unless --reread-utf8 and no mark says
-// so) and binary data is never text.
+// The plan for `operand`: opened, vetted and chosen by the library's
+// conversion policy (ChooseConversion), never throwing for the operand's
+// sake; what the policy refuses, the plan refuses with what to type.
 Plan MakePlan(const Invocation& invocation, const Operand& operand);
 
 } // namespace charset_recode

@@ -4,14 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include <boost/exception/errinfo_errno.hpp>
+#include <boost/exception/get_error_info.hpp>
+
 #include <Tarsel/Core/Folder.h>
+#include <Tarsel/Core/Pipes.h>
 #include <Tarsel/Exception.h>
 
 #include "report/DisplayText.h"
@@ -36,10 +40,14 @@ struct NewFile {
   boost::intrusive_ptr<DataOutputFile> file;
 };
 
-// `dry`: what a killed run left stays, for the run to remove.
-NewFile MakeNewFile(const TargetFile& target, bool dry) {
+// `dry`: what a killed run left stays, for the run to remove. What looks
+// like a leftover but is not ours beyond doubt stays, and -v says so.
+NewFile MakeNewFile(const TargetFile& target, bool dry, bool verbose) {
   if (target.folder && !dry)
-    RemoveLeftoversOnce(*target.folder);
+    for (const auto& [name, why] : RemoveLeftoversOnce(*target.folder))
+      if (verbose)
+        std::cerr << "charset-recode: " + QuotedName(target.folder->PathOf(name).utf8string()) + ": " + why +
+                         ", left as it is\n";
   const NamingWindow window;
   if (window.SignalArrived())
     throw Interrupted();
@@ -60,7 +68,7 @@ public:
   Replacement(const Invocation& invocation, bool dry) : invocation_(invocation), dry_(dry) {}
 
   DataOutputFile& Open(const Plan& plan) override {
-    replacement_ = MakeNewFile(plan.target, dry_);
+    replacement_ = MakeNewFile(plan.target, dry_, invocation_.verbose);
     if (!dry_)
       return *replacement_.file;
     nowhere_ = Nowhere();
@@ -122,44 +130,55 @@ std::optional<int> NamedDescriptor(const std::string& out) {
   return std::nullopt;
 }
 
+// The system's reason a lookup of OUT failed.
+int ErrorOf(const Tarsel::Core::IOException& failed) {
+  const int* error = boost::get_error_info<boost::errinfo_errno>(failed);
+  return error == nullptr ? 0 : *error;
+}
+
+[[noreturn]] void RefuseLinkLeadingNowhere(int error) {
+  if (error == ELOOP)
+    throw RefusedOutput("a symbolic link that loops; nothing was written");
+  throw RefusedOutput("a symbolic link to nothing (" + std::string(std::strerror(error)) + "); nothing was written");
+}
+
 Destination DestinationOf(const std::string& out, const Invocation& invocation) {
   if (const auto descriptor = NamedDescriptor(out))
     return {Destination::Descriptor, *descriptor, {}, {}};
-  std::string target = out;
-  struct stat status {};
-  if (::lstat(out.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-    // A link as OUT stays a link: the file it leads to is replaced, and one
-    // that leads nowhere is not made up.
-    char resolved[PATH_MAX];
-    if (::realpath(out.c_str(), resolved) == nullptr) {
-      if (errno == ELOOP)
-        throw RefusedOutput("a symbolic link that loops; nothing was written");
-      throw RefusedOutput("a symbolic link to nothing (" + std::string(std::strerror(errno)) + "); nothing was written");
-    }
-    target = resolved;
-  }
-  Destination destination{Destination::Replaced, -1, target, {}};
+  // A link as OUT stays a link: the file it leads to is replaced, reached
+  // by the rules the system follows links by, and one that leads nowhere
+  // is not made up. A device is opened by OUT itself, the system following.
+  Destination destination{Destination::Replaced, -1, out, {}};
   TargetFile& existing = destination.existing;
-  existing.path = target;
+  existing.path = out;
+  bool throughLink = false;
+  struct stat status {};
   try {
-    existing.folder = Tarsel::Core::Folder::OfFile(ioPath(target), existing.name, "Cannot create");
-  } catch (const Tarsel::Core::IOException&) {
+    existing.folder = Tarsel::Core::Folder::OfFileThroughLink(ioPath(out), existing.name, "Cannot create", throughLink);
+  } catch (const Tarsel::Core::RefusedLink& refused) {
+    throw RefusedOutput(std::string(refused.what()) + "; nothing was written");
+  } catch (const Tarsel::Core::IOException& failed) {
+    if (::lstat(out.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+      RefuseLinkLeadingNowhere(ErrorOf(failed));
     // No folder to make it in ("/", or one that is missing): told as the
     // new file, or the folder written to, fails, once the input is open.
-    if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    if (::stat(out.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
       destination.kind = Destination::Device;
     return destination;
   }
   const auto found = existing.folder->StatusOf(existing.name);
-  if (!found)
+  if (!found) {
+    if (throughLink)
+      RefuseLinkLeadingNowhere(ENOENT);
     return destination;
+  }
   if (!found->IsRegular()) {
     destination.kind = Destination::Device;
     return destination;
   }
   // An OUT that exists is replaced as in place: kept whole or left as it
   // was, with what it owns, and refused for what in place refuses.
-  existing.input = DataInputFile::OpenToReplace(*existing.folder, existing.name, ioPath(target));
+  existing.input = DataInputFile::OpenToReplace(*existing.folder, existing.name, ioPath(out));
   try {
     Vet(existing, invocation.breakLinks);
   } catch (const LeftAsItIs& left) {
@@ -184,13 +203,15 @@ public:
         umask_(ProcessUmask()) {
     // Before the input takes the lowest free descriptor: a closed standard
     // output is told as such, not mistaken for the input.
-    if (destination_.kind == Destination::Descriptor)
+    if (destination_.kind == Destination::Descriptor) {
+      Tarsel::Core::WidenPipe(destination_.descriptor);
       direct_ = DataOutputFile::FromDescriptor(destination_.descriptor, ioPath(out_));
+    }
   }
 
   DataOutputFile& Open(const Plan& plan) override {
     if (destination_.kind == Destination::Replaced) {
-      replacement_ = MakeNewFile(destination_.existing, dry_);
+      replacement_ = MakeNewFile(destination_.existing, dry_, invocation_.verbose);
       if (!destination_.Existed())
         replacement_.file->SetPermissions(static_cast<std::uint32_t>(0666 & ~umask_));
       return dry_ ? Written(Nowhere()) : *replacement_.file;

@@ -131,7 +131,7 @@ int JobReport::Finish() {
       if (count != 0)
         summary += (summary.empty() ? "" : ", ") + std::to_string(count) + " " + what;
     };
-    add(converted, invocation_.dryRun ? "to convert" : "converted");
+    add(converted, invocation_.dryRun ? "would convert" : "converted");
     add(utf8, "already UTF-8");
     std::string kinds;
     for (const auto& [word, count] : skippedFor)

@@ -65,7 +65,8 @@ struct Level {
 
 class Walk {
 public:
-  Walk(bool crossFileSystems, WalkedFiles& walked) : crossFileSystems_(crossFileSystems), walked_(walked) {}
+  Walk(bool crossFileSystems, bool breakLinks, WalkedFiles& walked)
+      : crossFileSystems_(crossFileSystems), breakLinks_(breakLinks), walked_(walked) {}
 
   void Top(FolderHandle top) {
     auto walked = std::make_shared<WalkedFolder>();
@@ -155,6 +156,13 @@ private:
       walked_.failed = true;
       return;
     }
+    if (status->IsRegular() && status->links > 1 && !breakLinks_) {
+      // Left as a link is: a job over a tree with nothing else to do ends
+      // clean.
+      Add(path, WalkSkip{std::to_string(status->links) + " links; --break-links converts it", "hard-linked file"},
+          std::nullopt, std::nullopt);
+      return;
+    }
     if (status->IsRegular()) {
       Add(path, std::nullopt, status->identity, WalkedEntry{walked, name});
       return;
@@ -191,6 +199,7 @@ private:
   }
 
   bool crossFileSystems_;
+  bool breakLinks_;
   WalkedFiles& walked_;
   std::vector<Level> levels_;
 };
@@ -223,9 +232,9 @@ struct OpenFolders {
 
 } // namespace
 
-WalkedFiles FilesUnder(const std::vector<std::string>& operands, bool crossFileSystems) {
+WalkedFiles FilesUnder(const std::vector<std::string>& operands, bool crossFileSystems, bool breakLinks) {
   WalkedFiles walked;
-  Walk walk(crossFileSystems, walked);
+  Walk walk(crossFileSystems, breakLinks, walked);
   for (const std::string& operand : operands) {
     // A folder named on the command line is entered even through a link.
     struct stat status {};

@@ -55,11 +55,13 @@ struct WalkedFiles {
 // without recursion and never by a path, and holds few of them at once
 // whatever the depth. Symbolic links under a folder are not followed, and
 // folders on other file systems are entered only when `crossFileSystems`;
+// a file with other hard links is skipped, as a link is, unless
+// `breakLinks`;
 // what is no regular file is listed with the reason it is skipped, and the
 // hidden new files of replacements at work are left out. Whether a file is
 // text is not the walk's to judge. An operand that is no folder is kept as
 // it is, for the command to open or to report.
-WalkedFiles FilesUnder(const std::vector<std::string>& operands, bool crossFileSystems);
+WalkedFiles FilesUnder(const std::vector<std::string>& operands, bool crossFileSystems, bool breakLinks);
 
 // The folder `folder` the walk went through, open: from the folder named on
 // the command line down, each by its name in the one above, never through

@@ -153,22 +153,23 @@ ConversionOptions OptionsOf(unsigned flags) {
   return options;
 }
 
-// From `from`, or from what the decision of the input answers: to UTF-8
-// as ConvertToUtf8 converts by a decision, to any other charset from the
-// charset it answers.
+// From `from` as the caller names it; without, from the charset the
+// library's conversion policy chooses (the decision over all of the input,
+// binary data and no answer refused): to UTF-8 as that choice converts, to
+// any other charset from the charset it chose.
 ConversionResult ConvertStream(DataInputFile& input, DataOutputFile& output, const std::string& from,
                                const std::string& to, unsigned flags) {
   const ConversionOptions options = OptionsOf(flags);
   const std::string target = to.empty() ? CharsetEncoding::UTF8 : to;
   if (!from.empty())
     return CharsetEncoding::Convert(input, output, from, target, options);
-  const CharsetDecision decision = CharsetEncoding::DecideCharset(input);
-  if (!decision.Answered())
-    throw NoAnswer(decision.reason.empty() ? std::string(charsetrecode_status_message(CHARSETRECODE_ERROR_UNDECIDED))
-                                           : decision.reason);
+  const ConversionChoice choice = CharsetEncoding::ChooseConversion(input, "");
+  if (!choice.Converts())
+    throw NoAnswer(choice.reason.empty() ? std::string(charsetrecode_status_message(CHARSETRECODE_ERROR_UNDECIDED))
+                                         : choice.reason);
   if (target == CharsetEncoding::UTF8)
-    return CharsetEncoding::ConvertToUtf8(input, output, decision, options);
-  return CharsetEncoding::Convert(input, output, decision.charset, target, options);
+    return CharsetEncoding::ConvertToUtf8(input, output, choice, options);
+  return CharsetEncoding::Convert(input, output, choice.charset, target, options);
 }
 
 void Count(const ConversionResult& result, charsetrecode_counts* counts) {

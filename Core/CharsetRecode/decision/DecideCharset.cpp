@@ -194,6 +194,8 @@ const char* DecisionBasisName(DecisionBasis basis) {
     return "content";
   case DecisionBasis::LanguageFallback:
     return "language fallback";
+  case DecisionBasis::Named:
+    return "named";
   }
   return "content";
 }
@@ -261,6 +263,11 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
     scan = decision::ScanInput(input, options.sampleSize, true);
     decision.bytesExamined = scan.examined;
     decision.nonAsciiBytes = scan.nonAscii;
+    if (scan.holeAt != UINT64_MAX) {
+      NoAnswer(decision, "binary data (a hole from byte " + std::to_string(scan.holeAt) + ", zeros)");
+      decision.binaryData = true;
+      return decision;
+    }
   }
   const bool sevenBit = decision::HasSevenBitDesignations(scan.head);
   if (decision.nonAsciiBytes == 0 && !sevenBit) {

@@ -213,10 +213,17 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize, bool wholeFi
   LineSorter lines(scan);
   std::uint64_t offset = 0;
   std::uint64_t firstNonAscii = UINT64_MAX;
+  // Up to the first hole, which would read as zeros only.
+  const std::uint64_t dataEnd = input.DataEndFrom(0);
   for (;;) {
-    const std::uint64_t got = input.ReadAt(block.data(), block.size(), offset);
-    if (got == 0)
+    const std::uint64_t got =
+        offset >= dataEnd ? 0 : input.ReadAt(block.data(), std::min<std::uint64_t>(block.size(), dataEnd - offset), offset);
+    if (got == 0) {
+      unsigned char past = 0;
+      if (offset >= dataEnd && input.ReadAt(&past, 1, offset) == 1)
+        scan.holeAt = offset;
       break;
+    }
     const std::uint64_t before = scan.nonAscii;
     Count(scan, block.data(), got, offset, &first);
     if (firstNonAscii == UINT64_MAX && scan.nonAscii != before)

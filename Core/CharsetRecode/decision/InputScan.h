@@ -36,6 +36,9 @@ struct InputScan {
   std::uint64_t otherLines = 0;
   std::string utf8Text;
   std::string otherText;
+  // In a regular file, where its first hole begins: zeros, not read, and
+  // zeros are binary data. UINT64_MAX when it has none.
+  std::uint64_t holeAt = UINT64_MAX;
 };
 
 // Looks through all of a regular file, in bounded memory and without

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace Tarsel::Core::detail {
 
@@ -23,8 +24,9 @@ enum class Outcome { Character, Uncovered, Incomplete, Unusable };
 // Converts `length` bytes alone from the initial state into `entry` and
 // brings the converter back to it. A Character is taken whole, gives one
 // character at once and leaves nothing held back.
-Outcome ConvertAlone(iconv_t converter, const char* bytes, std::size_t length, TableEntry& entry) {
-  char utf8[4];
+template <typename Entry>
+Outcome ConvertAlone(iconv_t converter, const char* bytes, std::size_t length, Entry& entry) {
+  char utf8[5];
   char* from = const_cast<char*>(bytes);
   std::size_t left = length;
   char* to = utf8;
@@ -38,7 +40,7 @@ Outcome ConvertAlone(iconv_t converter, const char* bytes, std::size_t length, T
   const bool heldBack = ::iconv(converter, nullptr, nullptr, &drain, &drainRoom) == static_cast<std::size_t>(-1) ||
                         drainRoom != sizeof held;
   const auto produced = static_cast<unsigned>(sizeof utf8 - room);
-  entry = TableEntry{};
+  entry = Entry{};
   if (heldBack)
     return Outcome::Unusable;
   if (result == static_cast<std::size_t>(-1))
@@ -53,9 +55,23 @@ Outcome ConvertAlone(iconv_t converter, const char* bytes, std::size_t length, T
   return Outcome::Character;
 }
 
-// iconv given every sequence the entries cover at once must give their
-// UTF-8 in the same order: the proof that the table repeats iconv. `lead`
-// is the byte before each, or -1 for the bytes alone.
+// iconv given the sequences at once must give `expected`: the proof that
+// the entries repeat iconv.
+bool Confirmed(iconv_t converter, std::string in, const std::string& expected) {
+  std::string out(expected.size() + 16, '\0');
+  char* from = in.data();
+  std::size_t left = in.size();
+  char* to = out.data();
+  std::size_t room = out.size();
+  const std::size_t result = ::iconv(converter, &from, &left, &to, &room);
+  const bool same = result != static_cast<std::size_t>(-1) && left == 0 &&
+                    std::string(out.data(), static_cast<std::size_t>(to - out.data())) == expected;
+  ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  return same;
+}
+
+// The same for the 256 entries of the bytes alone (`lead` -1) or of a
+// lead's row: every sequence they cover, in order.
 bool Confirmed(iconv_t converter, const TableEntry* entries, int lead) {
   std::string in;
   std::string expected;
@@ -67,16 +83,7 @@ bool Confirmed(iconv_t converter, const TableEntry* entries, int lead) {
     in += static_cast<char>(value);
     expected.append(entries[value].utf8, entries[value].length);
   }
-  std::string out(expected.size() + 16, '\0');
-  char* from = in.data();
-  std::size_t left = in.size();
-  char* to = out.data();
-  std::size_t room = out.size();
-  const std::size_t result = ::iconv(converter, &from, &left, &to, &room);
-  const bool same = result != static_cast<std::size_t>(-1) && left == 0 &&
-                    std::string(out.data(), static_cast<std::size_t>(to - out.data())) == expected;
-  ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  return same;
+  return Confirmed(converter, std::move(in), expected);
 }
 
 // Whether the bytes set in `bits` are those of at most two ranges, all from
@@ -137,6 +144,7 @@ std::unique_ptr<CharsetTable> CharsetTable::Probe(iconv_t converter) {
   std::copy(singles, singles + 256, table->entries_.get());
   if (table->hasLeads_) {
     table->firstLead_ = static_cast<unsigned>(firstLead);
+    table->rows_ = static_cast<unsigned>(rows);
     table->leadsInRanges_ = AsTwoRanges(table->leadBits_, table->leadRangeFirst_, table->leadRangeLast_);
   }
   for (int value = 0; value < 256; ++value)
@@ -159,14 +167,54 @@ std::unique_ptr<CharsetTable> CharsetTable::Probe(iconv_t converter) {
 
 void CharsetTable::MakeRow(unsigned char lead, iconv_t converter) {
   TableEntry* const row = &entries_[PairIndex(lead, 0)];
+  std::uint16_t quadPrefixes = 0;
   for (int value = 0; value < 256; ++value) {
     const char pair[2] = {static_cast<char>(lead), static_cast<char>(value)};
-    if (ConvertAlone(converter, pair, 2, row[value]) != Outcome::Character)
+    const Outcome outcome = ConvertAlone(converter, pair, 2, row[value]);
+    if (outcome == Outcome::Incomplete && value >= '0' && value <= '9')
+      quadPrefixes = static_cast<std::uint16_t>(quadPrefixes | 1u << (value - '0'));
+    if (outcome != Outcome::Character)
       row[value] = TableEntry{};
+  }
+  if (quadPrefixes != 0) {
+    if (quadBlocks_.empty()) {
+      const std::size_t leads = static_cast<std::size_t>(rows_);
+      quadPrefixes_.assign(leads, 0);
+      quadBlocks_.resize(leads * 10);
+    }
+    quadPrefixes_[lead - firstLead_] = quadPrefixes;
   }
   if (!Confirmed(converter, row, lead))
     std::fill(row, row + 256, TableEntry{});
   madeBits_[lead >> 6] |= std::uint64_t{1} << (lead & 63);
+}
+
+} // namespace Tarsel::Core::detail
+
+namespace Tarsel::Core::detail {
+
+void CharsetTable::MakeQuadBlock(unsigned char lead, unsigned char second, iconv_t converter) {
+  auto block = std::make_unique<QuadEntry[]>(256 * 16);
+  std::string in;
+  std::string expected;
+  for (int third = 0; third < 256; ++third) {
+    if (!Leads(static_cast<unsigned char>(third)))
+      continue;
+    for (int fourth = '0'; fourth <= '9'; ++fourth) {
+      const char quad[4] = {static_cast<char>(lead), static_cast<char>(second), static_cast<char>(third),
+                            static_cast<char>(fourth)};
+      QuadEntry& entry = block[third << 4 | (fourth - '0')];
+      if (ConvertAlone(converter, quad, 4, entry) != Outcome::Character) {
+        entry = QuadEntry{};
+        continue;
+      }
+      in.append(quad, 4);
+      expected.append(entry.utf8, entry.length);
+    }
+  }
+  if (!Confirmed(converter, std::move(in), expected))
+    std::fill(block.get(), block.get() + 256 * 16, QuadEntry{});
+  quadBlocks_[QuadBlockIndex(lead, second)] = std::move(block);
 }
 
 } // namespace Tarsel::Core::detail

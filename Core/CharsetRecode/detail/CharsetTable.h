@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Tarsel::Core::detail {
 
@@ -17,6 +18,15 @@ struct TableEntry {
   unsigned char length;
 };
 static_assert(sizeof(TableEntry) == 4, "an entry is copied as four bytes");
+
+// The same for a sequence of four bytes, whose character may be one of
+// four bytes of UTF-8 too: the four copied at once, the length after them.
+struct QuadEntry {
+  char utf8[4];
+  unsigned char length;
+  char unused[3];
+};
+static_assert(sizeof(QuadEntry) == 8, "an entry is eight bytes");
 
 // A charset's text by table: each byte that stands alone for a character,
 // and each two-byte sequence, with its UTF-8 as iconv gives it. Made
@@ -73,11 +83,52 @@ public:
   // covers nothing.
   void MakeRow(unsigned char lead, iconv_t converter);
 
+  // Sequences of four bytes whose second and fourth are digits, GB18030's:
+  // a lead and a digit that iconv finds incomplete as a pair begin some,
+  // their third byte a lead again. Their entries are made in blocks, one
+  // for each lead and digit that text has, as rows are.
+  bool IsQuadPrefix(unsigned char lead, unsigned char second) const {
+    return !quadBlocks_.empty() && static_cast<unsigned>(second - '0') < 10 &&
+           (quadPrefixes_[lead - firstLead_] >> (second - '0') & 1) != 0;
+  }
+  bool IsQuadBlockMade(unsigned char lead, unsigned char second) const {
+    return quadBlocks_[QuadBlockIndex(lead, second)] != nullptr;
+  }
+  // Makes the block of `lead` and `second`, one of IsQuadPrefix, through
+  // `converter`, in its initial state before and after. A block that iconv
+  // does not confirm covers nothing.
+  void MakeQuadBlock(unsigned char lead, unsigned char second, iconv_t converter);
+  // The entry of the four bytes at `bytes`, the first a lead: none where no
+  // block of theirs is made or the block does not cover them.
+  const QuadEntry* Quad(const unsigned char* bytes) const { return QuadIn(QuadBlocks(), firstLead_, bytes); }
+  // The same from the blocks and the first lead, which a caller that
+  // stores through a char pointer holds apart: none while no row has found
+  // a quad.
+  const std::unique_ptr<QuadEntry[]>* QuadBlocks() const { return quadBlocks_.empty() ? nullptr : quadBlocks_.data(); }
+  unsigned FirstLead() const { return firstLead_; }
+  static const QuadEntry* QuadIn(const std::unique_ptr<QuadEntry[]>* blocks, unsigned firstLead,
+                                 const unsigned char* bytes) {
+    const unsigned second = bytes[1] - '0';
+    const unsigned fourth = bytes[3] - '0';
+    if (blocks == nullptr || second >= 10 || fourth >= 10)
+      return nullptr;
+    const QuadEntry* const block = blocks[(bytes[0] - firstLead) * 10 + second].get();
+    if (block == nullptr)
+      return nullptr;
+    const QuadEntry& entry = block[static_cast<unsigned>(bytes[2]) << 4 | fourth];
+    return entry.length != 0 ? &entry : nullptr;
+  }
+
 private:
+  std::size_t QuadBlockIndex(unsigned char lead, unsigned char second) const {
+    return static_cast<std::size_t>(lead - firstLead_) * 10 + (second - '0');
+  }
+
   // 256 entries for the bytes alone, then as many for each lead from
   // firstLead_ to the last.
   std::unique_ptr<TableEntry[]> entries_;
   unsigned firstLead_ = 0;
+  unsigned rows_ = 0; // of the leads from firstLead_ to the last
   bool keepsAscii_ = false;
   bool keepsAsciiButTwo_ = false;
   unsigned char asciiNotKept_[2] = {0x80, 0x80};
@@ -89,6 +140,12 @@ private:
   unsigned char leadRangeLast_[2] = {};
   std::uint64_t leadBits_[4] = {};
   std::uint64_t madeBits_[4] = {};
+  // For each lead from firstLead_, the digits that begin quads after it
+  // (bit 0 for '0'), as its row found them; and the blocks, ten a lead,
+  // each of 16 entries for each third byte, those made. Empty while no
+  // row has found a quad.
+  std::vector<std::uint16_t> quadPrefixes_;
+  std::vector<std::unique_ptr<QuadEntry[]>> quadBlocks_;
 };
 
 } // namespace Tarsel::Core::detail

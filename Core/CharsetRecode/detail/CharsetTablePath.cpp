@@ -51,6 +51,12 @@ inline void Put(char*& to, const TableEntry& entry) {
 #endif
 }
 
+// A quad's entry: its four bytes of UTF-8 copied at once, as Put does.
+inline void PutQuad(char*& to, const QuadEntry& entry) {
+  std::memcpy(to, entry.utf8, sizeof entry.utf8);
+  to += entry.length;
+}
+
 // The leads among a block's bytes from 0x80.
 inline std::uint64_t LeadBits(const CharsetTable& table, const unsigned char* block, std::uint64_t nonAscii) {
   if (table.LeadsInRanges())
@@ -106,6 +112,8 @@ bool Blocks(const CharsetTable& table, const unsigned char* bytes, std::size_t& 
   const TableEntry* const singles = table.Singles();
   const unsigned rowBase = table.RowBase();
   const bool singleByte = !table.HasLeads();
+  const std::unique_ptr<QuadEntry[]>* const quadBlocks = table.QuadBlocks();
+  const unsigned firstLead = table.FirstLead();
   while (size - at >= kBlockReads && static_cast<std::size_t>(limit - to) >= kBlockRoom) {
     const unsigned char* const block = bytes + at;
     if (!table.KeepsAsciiButTwo()) {
@@ -139,8 +147,18 @@ bool Blocks(const CharsetTable& table, const unsigned char* bytes, std::size_t& 
       const unsigned byte = block[first];
       const TableEntry& entry = singles[lead != 0 ? (byte - rowBase) << 8 | block[first + 1] : byte];
       if (entry.length == 0) {
-        at += first;
-        return false;
+        // A quad has its third byte among the starts, its second and
+        // fourth are digits: the bytes after it are told apart as before.
+        const QuadEntry* const quad = lead != 0 ? CharsetTable::QuadIn(quadBlocks, firstLead, block + first) : nullptr;
+        if (quad == nullptr) {
+          at += first;
+          return false;
+        }
+        PutQuad(to, *quad);
+        next = first + 4;
+        if (first + 2 < kBlock)
+          starts &= ~(std::uint64_t{1} << (first + 2));
+        continue;
       }
       Put(to, entry);
       next = first + 1 + lead;
@@ -173,10 +191,20 @@ bool Step(CharsetTable& table, iconv_t converter, const unsigned char* bytes, st
   if (!table.IsRowMade(byte))
     table.MakeRow(byte, converter);
   const TableEntry& entry = table.Pair(byte, bytes[at + 1]);
-  if (entry.length == 0)
+  if (entry.length != 0) {
+    Put(to, entry);
+    at += 2;
+    return true;
+  }
+  if (size - at < 4 || !table.IsQuadPrefix(byte, bytes[at + 1]))
     return false;
-  Put(to, entry);
-  at += 2;
+  if (!table.IsQuadBlockMade(byte, bytes[at + 1]))
+    table.MakeQuadBlock(byte, bytes[at + 1], converter);
+  const QuadEntry* const quad = table.Quad(bytes + at);
+  if (quad == nullptr)
+    return false;
+  PutQuad(to, *quad);
+  at += 4;
   return true;
 }
 
@@ -220,6 +248,12 @@ TableStop ConvertByTable(CharsetTable& table, iconv_t converter, const unsigned 
       const std::size_t result = ::iconv(converter, &from, &left, &next, &nextRoom);
       const int error = errno;
       const std::size_t taken = n - left;
+      if (result == static_cast<std::size_t>(-1) && error == EILSEQ && taken != 0) {
+        // Refused, though iconv moved past bytes (CP949 does, past a pair it
+        // has no character for): it reports the refusal there, from here.
+        ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        return stop(at, false);
+      }
       if (taken != 0 || result != static_cast<std::size_t>(-1)) {
         if (next == to)
           return stop(at + taken, true); // bytes gone, nothing out: iconv's state is no longer the initial one

@@ -38,6 +38,7 @@ enum class DecisionBasis {
   EmptyInput,       // nothing at all, which is text in every charset
   Content,          // the content itself, or no answer from it
   LanguageFallback, // the user's interface language, the content saying nothing
+  Named,            // the charset the caller named (a conversion's, never a decision's)
 };
 
 // A charset weighed against the others, and what became of it.
@@ -94,7 +95,7 @@ struct CHARSETRECODE_EXPORT CharsetDecision {
   bool Answered() const { return !charset.empty(); }
 };
 
-// "mark", "empty input", "content", "language fallback".
+// "mark", "empty input", "content", "language fallback", "named".
 CHARSETRECODE_EXPORT const char* DecisionBasisName(DecisionBasis basis);
 
 } // namespace Tarsel::Core

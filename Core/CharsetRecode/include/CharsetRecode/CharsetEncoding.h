@@ -7,6 +7,7 @@
 
 #include <CharsetRecode/CharsetConversion.h>
 #include <CharsetRecode/CharsetDecision.h>
+#include <CharsetRecode/ConversionChoice.h>
 #include <CharsetRecode/Export.h>
 
 namespace Tarsel::Core {
@@ -153,6 +154,25 @@ public:
   // first non-ASCII byte stands, then converted; UndecidedCharset when that
   // rest has no answer, the output then holding the ASCII before it.
   static ConversionResult ConvertToUtf8(DataInputFile& input, DataOutputFile& output, const CharsetDecision& decision,
+                                        const ConversionOptions& options = ConversionOptions());
+
+  // How to read `input` to convert it to UTF-8: the one policy of every
+  // caller. Without `from`, the decision over all of it; binary data and no
+  // answer are refusals. `from` names the charset of the inputs that need
+  // converting: a byte-order mark still names its Unicode form, a file that
+  // is UTF-8 by its content stays UTF-8 (unless options.rereadUtf8), binary
+  // data is still no text (for a byte-oriented charset), and no other guess
+  // from the content overrides it. It is checked, at the cost of its own
+  // reading alone: where it reads the text as no language, every charset is
+  // weighed, and when another reads it confidently the input is refused with
+  // both named (unless options.force). ASCII is read as UTF-8. Throws
+  // UnsupportedCharset for a `from` that nothing converts, and what the
+  // stream throws; the stream is not moved.
+  static ConversionChoice ChooseConversion(DataInputFile& input, const std::string& from,
+                                           const ChoiceOptions& options = ChoiceOptions());
+
+  // The conversion `choice` chose, which must convert.
+  static ConversionResult ConvertToUtf8(DataInputFile& input, DataOutputFile& output, const ConversionChoice& choice,
                                         const ConversionOptions& options = ConversionOptions());
 };
 

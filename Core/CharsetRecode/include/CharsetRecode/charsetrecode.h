@@ -107,11 +107,13 @@ typedef struct charsetrecode_counts {
 } charsetrecode_counts;
 
 /* Converts the file `in` from `from` to `to` into the file `out`, which is
- * created or emptied. `from` NULL: the charset the decision answers (a
- * byte-order mark or the content), CHARSETRECODE_ERROR_UNDECIDED when it
- * has none; `to` NULL: UTF-8. Any charset iconv converts, and every name
- * the decision answers. `out` may not be `in`. On a failure during the
- * conversion `out` holds the text before the fault. `counts` may be NULL. */
+ * created or emptied. `from` NULL: the charset the library's conversion
+ * policy chooses (a byte-order mark, or the decision over all of the
+ * content), CHARSETRECODE_ERROR_UNDECIDED when the decision has no answer
+ * or the input is binary data; `to` NULL: UTF-8. Any charset iconv
+ * converts, and every name the decision answers. `out` may not be `in`.
+ * On a failure during the conversion `out` holds the text before the
+ * fault. `counts` may be NULL. */
 CHARSETRECODE_EXPORT charsetrecode_status charsetrecode_convert_file(const char* in, const char* out, const char* from,
                                                                      const char* to, unsigned flags,
                                                                      charsetrecode_counts* counts,

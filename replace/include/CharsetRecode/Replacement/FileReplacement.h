@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -48,7 +50,7 @@ void KeepWhatItOwned(DataOutputFile& file, const DataInputFile& original, bool d
                      const std::string& advice = "; --drop-attributes converts it without them");
 
 // Removes what a killed run left in the folder, once a process for each
-// folder.
-void RemoveLeftoversOnce(const Folder& folder);
+// folder; returns what it left there of that shape: each name, and why.
+std::vector<std::pair<std::string, std::string>> RemoveLeftoversOnce(const Folder& folder);
 
 } // namespace Tarsel::Core

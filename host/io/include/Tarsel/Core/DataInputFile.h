@@ -60,6 +60,13 @@ public:
   // caller that looks all through a regular file before it reads it.
   std::uint64_t ReadAt(void* buffer, std::uint64_t count, std::uint64_t offset) const;
 
+  // Where, counted as ReadAt counts, the first hole of a regular file at
+  // or past `offset` begins (SEEK_HOLE), once its first bytes are read as
+  // zeros: the file's size when it has none there, or when its file system
+  // tells no holes. A hole reads as zeros, and nothing more of it needs
+  // reading to know it. The stream does not move.
+  std::uint64_t DataEndFrom(std::uint64_t offset) const;
+
   // The file this stream reads. Throws IOException when it cannot be told.
   FileIdentity Identity() const;
 
@@ -97,6 +104,7 @@ private:
   int descriptor_;
   FileStatus statusAtOpen_;
   std::uint64_t origin_ = 0; // where the stream began in the file
+  std::uint64_t readAhead_ = kReadAhead; // the buffer's size
   std::uint64_t position_ = 0;
   std::unique_ptr<detail::PageAlignedBuffer> buffer_;
   std::uint64_t bufferOffset_ = 0; // file position of buffer_[0]

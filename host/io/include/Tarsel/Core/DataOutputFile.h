@@ -190,6 +190,7 @@ private:
   std::string temporaryName_;
   bool replaced_ = false;
   bool finished_ = false;
+  std::uint64_t bufferSize_ = kBufferSize; // a block written out
   std::unique_ptr<detail::PageAlignedBuffer> buffer_;
   std::uint64_t buffered_ = 0; // bytes in buffer_
   std::size_t window_ = 0;     // bytes the last Window offered, until taken back
