@@ -55,13 +55,13 @@ c++ -std=c++17 -o "$scratch/with-pkg-config" "$here/consumer/host.cpp" $flags
 mkdir "$scratch/files-pkg-config"
 LD_LIBRARY_PATH="$libdir" "$scratch/with-pkg-config" "$scratch/files-pkg-config"
 
-# The C example of the README, as it is there, built with the C compiler
+# The C example of docs/library.md, as it is there, built with the C compiler
 # against the installed header and libraries, and run, with and without
 # AddressSanitizer (its leak check too): what it says of a KOI8-R letter,
 # and the UTF-8 it writes, which iconv would write.
 examples="$here/../../examples"
-sed -n '/^<!-- the C example/,/^```$/p' "$here/../../README.md" | sed '1,2d;$d' >"$scratch/decide-and-convert.c"
-grep -q 'charsetrecode_convert_file' "$scratch/decide-and-convert.c" || { echo "FAIL no C example found in the README"; exit 1; }
+sed -n '/^<!-- the C example/,/^```$/p' "$here/../../docs/library.md" | sed '1,2d;$d' >"$scratch/decide-and-convert.c"
+grep -q 'charsetrecode_convert_file' "$scratch/decide-and-convert.c" || { echo "FAIL no C example found in docs/library.md"; exit 1; }
 for build_kind in plain address; do
   sanitize=()
   [ "$build_kind" = address ] && sanitize=(-fsanitize=address -fno-omit-frame-pointer)

@@ -123,7 +123,7 @@ mkdir "$scratch/files-pkg-config"
 # against /usr with the C compiler and pkg-config alone.
 dpkg -L libcharsetrecode-dev | grep -qx /usr/include/CharsetRecode/charsetrecode.h ||
   fail "the C header is not in libcharsetrecode-dev"
-sed -n '/^<!-- the C example/,/^```$/p' "$source/README.md" | sed '1,2d;$d' >"$scratch/decide-and-convert.c"
+sed -n '/^<!-- the C example/,/^```$/p' "$source/docs/library.md" | sed '1,2d;$d' >"$scratch/decide-and-convert.c"
 # shellcheck disable=SC2086
 cc -std=c99 -o "$scratch/decide-and-convert" "$scratch/decide-and-convert.c" $flags ||
   fail "the C example does not build against /usr"
