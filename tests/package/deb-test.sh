@@ -119,7 +119,7 @@ c++ -std=c++17 -o "$scratch/with-pkg-config" "$here/consumer/host.cpp" $flags
 mkdir "$scratch/files-pkg-config"
 "$scratch/with-pkg-config" "$scratch/files-pkg-config"
 
-# The C header is the -dev package's, and the README's C example builds
+# The C header is the -dev package's, and the C example of docs/library.md builds
 # against /usr with the C compiler and pkg-config alone.
 dpkg -L libcharsetrecode-dev | grep -qx /usr/include/CharsetRecode/charsetrecode.h ||
   fail "the C header is not in libcharsetrecode-dev"
