@@ -68,7 +68,8 @@ std::string IoMessage(const IOException& failure) {
 charsetrecode_status Fail(charsetrecode_error** error, charsetrecode_status status, const char* message) noexcept {
   if (error != nullptr) {
     try {
-      *error = new charsetrecode_error{status, message};
+      // The caller owns it from here, until charsetrecode_error_free.
+      *error = std::make_unique<charsetrecode_error>(charsetrecode_error{status, message}).release();
     } catch (...) {
       *error = nullptr; // the code alone, as the header says
     }
@@ -206,7 +207,7 @@ const char* charsetrecode_error_message(const charsetrecode_error* error) {
   return error != nullptr ? error->message.c_str() : charsetrecode_status_message(CHARSETRECODE_ERROR_ARGUMENT);
 }
 
-void charsetrecode_error_free(charsetrecode_error* error) { delete error; }
+void charsetrecode_error_free(charsetrecode_error* error) { std::unique_ptr<charsetrecode_error> owned(error); }
 
 const char* charsetrecode_version(void) { return CHARSETRECODE_LIBRARY_VERSION; }
 
@@ -278,7 +279,9 @@ int charsetrecode_decision_binary(const charsetrecode_decision* decision) {
   return decision != nullptr && decision->decision.binaryData ? 1 : 0;
 }
 
-void charsetrecode_decision_free(charsetrecode_decision* decision) { delete decision; }
+void charsetrecode_decision_free(charsetrecode_decision* decision) {
+  std::unique_ptr<charsetrecode_decision> owned(decision);
+}
 
 charsetrecode_status charsetrecode_convert_file(const char* in, const char* out, const char* from, const char* to,
                                                 unsigned flags, charsetrecode_counts* counts,
