@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -37,18 +38,23 @@ TargetFile OpenTarget(const std::string& path, const std::string& linkAdvice) {
   return target;
 }
 
-void Vet(const TargetFile& target, bool breakLinks) {
+void Vet(const TargetFile& target, bool breakLinks, const std::string& outcome, const std::string& hardLinkOutcome) {
   const FileStatus& status = target.input->StatusAtOpen();
   if (!status.IsRegular())
-    throw LeftAsItIs("not a regular file");
+    throw LeftAsItIs("not a regular file" + outcome);
   if (status.links > 1 && !breakLinks)
-    throw LeftAsItIs("has " + std::to_string(status.links) + " hard links");
+    throw LeftAsItIs("has " + std::to_string(status.links) + " hard links" + hardLinkOutcome);
   if (target.folder->AppendOnly())
-    throw LeftAsItIs("in an append-only folder, where no new file can take its place");
+    throw LeftAsItIs("in an append-only folder, where no new file can take its place" + outcome);
   if (!target.input->TryLock())
-    throw LeftAsItIs("locked by another process");
+    throw LeftAsItIs("locked by another process" + outcome);
 }
 
+namespace {
+
+// Gives the new file what `original` owns (owner, mode, ACL, extended
+// attributes), or throws LeftAsItIs "cannot keep ...", unless
+// `dropAttributes`.
 void KeepWhatItOwned(DataOutputFile& file, const DataInputFile& original, bool dropAttributes,
                      const std::string& outcome, const std::string& advice) {
   const std::vector<std::string> lost = file.KeepAttributesOf(original);
@@ -58,6 +64,70 @@ void KeepWhatItOwned(DataOutputFile& file, const DataInputFile& original, bool d
   for (std::size_t i = 0; i < lost.size(); ++i)
     listed += (i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + lost[i];
   throw LeftAsItIs("cannot keep " + listed + outcome + advice);
+}
+
+} // namespace
+
+std::uint32_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "Umask:") == 0)
+      return static_cast<std::uint32_t>(std::stoul(line.substr(6), nullptr, 8));
+  return 022;
+}
+
+FileReplacement FileReplacement::Begin(Kind kind, const TargetFile& target, Words words, Options options,
+                                       ReplacementHooks& hooks) {
+  FileReplacement replacement;
+  replacement.kind_ = kind;
+  replacement.words_ = std::move(words);
+  replacement.options_ = options;
+  replacement.hooks_ = &hooks;
+  if (kind != Kind::FreeName)
+    replacement.original_ = target.input;
+  if (target.folder && !options.dry)
+    for (const auto& [name, why] : RemoveLeftoversOnce(*target.folder))
+      hooks.LeftAlone(target.folder->PathOf(name).utf8string(), why);
+  hooks.Whole([&] {
+    // No folder to make it in: the path's own failure tells why.
+    replacement.file_ = target.folder
+                            ? DataOutputFile::CreateBeside(target.folder, target.name, ioPath(target.path))
+                            : DataOutputFile::CreateBeside(ioPath(target.path));
+    replacement.held_ = hooks.Made(replacement.file_->TemporaryPath().utf8string());
+  });
+  if (kind == Kind::FreeName)
+    replacement.file_->SetPermissions(0666 & ~CurrentUmask());
+  return replacement;
+}
+
+DataOutputFile& FileReplacement::Stream() {
+  if (!options_.dry)
+    return *file_;
+  if (!nowhere_)
+    nowhere_ = DataOutputFile::Open(ioPath("/dev/null"));
+  return *nowhere_;
+}
+
+void FileReplacement::Commit(std::uint64_t leftOut) {
+  if (kind_ == Kind::InPlace && leftOut != 0)
+    throw LeftAsItIs("its UTF-16 text ends in a lone byte, which converting would drop; left as it is");
+  if (original_)
+    KeepWhatItOwned(*file_, *original_, options_.dropAttributes, words_.keptOutcome, words_.dropAdvice);
+  if (options_.dry)
+    return;
+  // The names are traded, and only then is the file put aside checked to
+  // be the one converted, unchanged; if not, they are traded back. A new
+  // name is written as iconv writes it: no old text is at stake.
+  bool placed = false;
+  hooks_->Whole([&] {
+    placed = original_ ? file_->ReplaceTargetIfUnchanged(*original_, options_.sync) : file_->TakeFreeName(false);
+  });
+  if (placed)
+    return;
+  if (!original_)
+    throw LeftAsItIs(words_.shownName + " was created while converting, and left as it is");
+  throw LeftAsItIs(words_.changed);
 }
 
 std::vector<std::pair<std::string, std::string>> RemoveLeftoversOnce(const Folder& folder) {

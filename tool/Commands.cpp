@@ -12,9 +12,9 @@
 #include "report/DecisionText.h"
 #include "report/DisplayText.h"
 #include "report/FailureText.h"
-#include "plan/Inputs.h"
 #include "LanguageTag.h"
 #include "report/Messages.h"
+#include "walk/Inputs.h"
 #include "walk/ParallelFor.h"
 
 namespace charset_recode {
@@ -33,9 +33,9 @@ struct Answer {
 // The answers of operands the folder walk skipped: no answer and no
 // failure, only the reason.
 void MarkSkipped(const Invocation& invocation, std::vector<Answer>& answers) {
-  for (std::size_t i = 0; i < invocation.walkSkips.size() && i < answers.size(); ++i)
-    if (invocation.walkSkips[i])
-      answers[i] = Answer{std::nullopt, {}, invocation.walkSkips[i]->reason};
+  for (std::size_t i = 0; i < invocation.operands.size() && i < answers.size(); ++i)
+    if (invocation.operands[i].skip)
+      answers[i] = Answer{std::nullopt, {}, invocation.operands[i].skip->reason};
 }
 
 template <class Operation>
@@ -53,24 +53,24 @@ Answer Ask(Operation operation) {
 // newline or, with -0, a zero byte: the argument's name and its answer, or
 // with -b the answer alone, and an empty one for an argument that failed,
 // so that answers and arguments pair up. Failures go to standard error.
-int Report(const std::vector<std::string>& arguments, const std::vector<Answer>& answers, const char* none,
+int Report(const std::vector<Operand>& arguments, const std::vector<Answer>& answers, const char* none,
            const Invocation& invocation) {
   const char end = invocation.null ? '\0' : '\n';
   int status = 0;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (!answers[i].skipped.empty()) {
-      ReportFailure(arguments[i], answers[i].skipped);
+      ReportFailure(arguments[i].name, answers[i].skipped);
       continue;
     }
     if (!answers[i].value) {
-      ReportFailure(arguments[i], answers[i].failure);
+      ReportFailure(arguments[i].name, answers[i].failure);
       if (invocation.brief)
         std::cout << end;
       status = 1;
       continue;
     }
     const std::string& value = answers[i].value->empty() ? none : *answers[i].value;
-    std::cout << (invocation.brief ? "" : QuotedName(arguments[i]) + ": ") << Displayed(value) << end;
+    std::cout << (invocation.brief ? "" : QuotedName(arguments[i].name) + ": ") << Displayed(value) << end;
   }
   return status;
 }
@@ -84,11 +84,10 @@ constexpr std::uint64_t kLargestSample = std::uint64_t{8} << 20;
 std::mutex noting;
 
 // The library's own answer, from its own 100-byte read, with its fallback.
-std::string LibraryAnswer(const Invocation& invocation, std::size_t index) {
-  const std::string& file = invocation.operands[index];
-  if (file != "-" && !WalkedAt(invocation, index))
-    return CharsetEncoding::DetectCharsetEncoding(ioPath(file));
-  std::string answer = CharsetEncoding::DetectStringCharsetEncoding(OpenOperand(invocation, index)->Peek(100));
+std::string LibraryAnswer(const Operand& operand) {
+  if (operand.name != "-" && !operand.walked)
+    return CharsetEncoding::DetectCharsetEncoding(ioPath(operand.name));
+  std::string answer = CharsetEncoding::DetectStringCharsetEncoding(OpenOperand(operand)->Peek(100));
   if (!answer.empty())
     return answer;
   return CharsetEncoding::UserLanguageCharset();
@@ -96,14 +95,14 @@ std::string LibraryAnswer(const Invocation& invocation, std::size_t index) {
 
 // The decision that to-utf8 acts on, over the sample asked for; with
 // --sample 100 the library's 100-byte answer instead. Empty for no answer.
-std::string DetectOne(const Invocation& invocation, std::size_t index) {
-  const std::string& file = invocation.operands[index];
+std::string DetectOne(const Invocation& invocation, const Operand& operand) {
+  const std::string& file = operand.name;
   if (invocation.sample == 100u && !invocation.verbose && !invocation.json)
-    return LibraryAnswer(invocation, index);
+    return LibraryAnswer(operand);
   Tarsel::Core::DecisionOptions options;
   const std::uint64_t asked = invocation.sample.value_or(options.sampleSize);
   options.sampleSize = std::min(asked, kLargestSample);
-  const Tarsel::Core::CharsetDecision decision = CharsetEncoding::DecideCharset(*OpenOperand(invocation, index), options);
+  const Tarsel::Core::CharsetDecision decision = CharsetEncoding::DecideCharset(*OpenOperand(operand), options);
   if (asked > kLargestSample && decision.bytesExamined == kLargestSample) {
     const std::lock_guard<std::mutex> lock(noting);
     ReportFailure(file, "judged by its first " + std::to_string(kLargestSample >> 20) +
@@ -117,7 +116,7 @@ std::string DetectOne(const Invocation& invocation, std::size_t index) {
 }
 
 // One JSON object a line for each file, its error included.
-int ReportJson(const std::vector<std::string>& files, const std::vector<Answer>& answers) {
+int ReportJson(const std::vector<Operand>& files, const std::vector<Answer>& answers) {
   int status = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (answers[i].value) {
@@ -125,12 +124,12 @@ int ReportJson(const std::vector<std::string>& files, const std::vector<Answer>&
       continue;
     }
     if (!answers[i].skipped.empty()) {
-      std::cout << JsonSkipped(files[i], answers[i].skipped) << '\n';
-      ReportFailure(files[i], answers[i].skipped);
+      std::cout << JsonSkipped(files[i].name, answers[i].skipped) << '\n';
+      ReportFailure(files[i].name, answers[i].skipped);
       continue;
     }
-    std::cout << JsonError(files[i], answers[i].failure) << '\n';
-    ReportFailure(files[i], answers[i].failure);
+    std::cout << JsonError(files[i].name, answers[i].failure) << '\n';
+    ReportFailure(files[i].name, answers[i].failure);
     status = 1;
   }
   return status;
@@ -139,12 +138,12 @@ int ReportJson(const std::vector<std::string>& files, const std::vector<Answer>&
 } // namespace
 
 int Detect(const Invocation& invocation) {
-  const std::vector<std::string>& files = invocation.operands;
+  const std::vector<Operand>& files = invocation.operands;
   std::vector<Answer> answers(files.size());
   const unsigned threads = invocation.jobs != 0 ? invocation.jobs : std::max(1u, std::thread::hardware_concurrency());
   ForEachInParallel(files.size(), threads, [&](std::size_t i) {
-    if (i >= invocation.walkSkips.size() || !invocation.walkSkips[i])
-      answers[i] = Ask([&] { return DetectOne(invocation, i); });
+    if (!files[i].skip)
+      answers[i] = Ask([&] { return DetectOne(invocation, files[i]); });
   });
   MarkSkipped(invocation, answers);
   if (invocation.json)
@@ -153,21 +152,20 @@ int Detect(const Invocation& invocation) {
 }
 
 int CheckMarks(const Invocation& invocation) {
-  const std::vector<std::string>& files = invocation.operands;
   std::vector<Answer> answers;
-  for (std::size_t i = 0; i < files.size(); ++i)
+  for (const Operand& file : invocation.operands)
     answers.push_back(Ask([&] {
-      return files[i] == "-" || WalkedAt(invocation, i)
-                 ? CharsetEncoding::CheckStringForUnicode(OpenOperand(invocation, i)->Peek(4))
-                 : CharsetEncoding::CheckForUnicode(ioPath(files[i]));
+      return file.name == "-" || file.walked ? CharsetEncoding::CheckStringForUnicode(OpenOperand(file)->Peek(4))
+                                             : CharsetEncoding::CheckForUnicode(ioPath(file.name));
     }));
-  return Report(files, answers, "none", invocation);
+  return Report(invocation.operands, answers, "none", invocation);
 }
 
 int CodePages(const Invocation& invocation) {
   std::vector<Answer> answers;
-  for (const std::string& tag : invocation.operands)
-    answers.push_back(Ask([&] { return Tarsel::Core::GetDefaultWindowsCodePageForISOLanguage(TableFormOfTag(tag)); }));
+  for (const Operand& tag : invocation.operands)
+    answers.push_back(
+        Ask([&] { return Tarsel::Core::GetDefaultWindowsCodePageForISOLanguage(TableFormOfTag(tag.name)); }));
   return Report(invocation.operands, answers, "unknown", invocation);
 }
 

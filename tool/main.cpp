@@ -54,9 +54,6 @@ int Run(charset_recode::Invocation invocation) {
     return RunCommand(invocation);
   charset_recode::WalkedFiles walked = charset_recode::FilesUnder(invocation.operands, invocation.crossFileSystems, invocation.breakLinks);
   invocation.operands = std::move(walked.files);
-  invocation.walkedIdentities = std::move(walked.identities);
-  invocation.walkSkips = std::move(walked.skips);
-  invocation.walkedEntries = std::move(walked.entries);
   const int status = invocation.operands.empty() ? 0 : RunCommand(invocation);
   return std::max(status, walked.failed ? 1 : 0);
 }

@@ -2,7 +2,6 @@
 // iconv's UTF-8 of it), then written in the target by its writer.
 
 #include <iconv.h>
-#include <strings.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,7 +20,7 @@
 
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/CharsetErrors.h>
-#include "detail/GlibcNames.h"
+#include "decision/CharsetRegistry.h"
 #include "detail/IconvConverter.h"
 #include "detail/TargetWriters.h"
 #include "detail/UninitializedBytes.h"
@@ -76,21 +75,13 @@ constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kMaxCarry = 32;
 constexpr std::size_t kConverted = 4 * kChunk;
 
-bool IsUtf8(const std::string& charset) {
-  return ::strcasecmp(charset.c_str(), "UTF-8") == 0 || ::strcasecmp(charset.c_str(), "UTF8") == 0;
-}
-
-bool IsUtf16(const std::string& charset) {
-  for (const char* name : {"UTF-16", "UTF-16LE", "UTF-16BE", "UCS-2", "UCS-2LE", "UCS-2BE"})
-    if (::strcasecmp(charset.c_str(), name) == 0)
-      return true;
-  return false;
-}
+using decision::IsUtf16;
+using decision::IsUtf8;
 
 detail::Converter OpenReading(const std::string& charset) {
   const bool named = !charset.empty() && std::strlen(charset.c_str()) == charset.size() &&
                      charset.find('/') == std::string::npos;
-  const iconv_t converter = named ? ::iconv_open("UTF-8", detail::GlibcName(charset)) : iconv_t(-1);
+  const iconv_t converter = named ? ::iconv_open("UTF-8", decision::GlibcName(charset)) : iconv_t(-1);
   if (converter == iconv_t(-1)) {
     if (errno == ENOMEM)
       throw std::bad_alloc();
@@ -312,7 +303,7 @@ bool CharsetEncoding::ConvertsTo(const std::string& charset) {
     return true;
   const bool named = !charset.empty() && std::strlen(charset.c_str()) == charset.size() &&
                      charset.find('/') == std::string::npos;
-  const iconv_t converter = named ? ::iconv_open(detail::GlibcName(charset), "UTF-8") : iconv_t(-1);
+  const iconv_t converter = named ? ::iconv_open(decision::GlibcName(charset), "UTF-8") : iconv_t(-1);
   if (converter == iconv_t(-1))
     return false;
   ::iconv_close(converter);

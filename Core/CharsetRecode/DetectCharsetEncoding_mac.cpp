@@ -25,7 +25,9 @@ namespace {
 using CodePageMap = std::map<std::string, std::string>;
 
 // The iconv charset name of a Windows code page ("1251" gives "CP1251"), the
-// empty string for one without. Keys are compared byte for byte.
+// empty string for one without. Keys are compared byte for byte. The names
+// keep this table's own spellings, which the charset registry's aliases
+// lead to their rows; 866's, which no language gives, is the registry's.
 std::string FindIconvCharsetEncoding(const std::string& codePage) {
   static const CodePageMap::value_type values[67] = {
       {"28591", "CP819"}, {"28592", "ISO-8859-2"}, {"28593", "ISO-8859-3"}, {"28594", "ISO-8859-4"},
@@ -34,7 +36,7 @@ std::string FindIconvCharsetEncoding(const std::string& codePage) {
       {"28605", "ISO-8859-15"}, {"28606", "ISO-8859-16"}, {"20866", "KOI8-R"}, {"21866", "KOI8-U"},
       {"1250", "CP1250"}, {"1251", "CP1251"}, {"1252", "CP1252"}, {"1253", "CP1253"}, {"1254", "CP1254"},
       {"1255", "CP1255"}, {"1256", "CP1256"}, {"1257", "CP1257"}, {"1258", "CP1258"}, {"850", "CP850"},
-      {"862", "CP862"}, {"866", "CP866"}, {"10000", "MAC"}, {"1133", "CP1133"}, {"874", "CP874"},
+      {"862", "CP862"}, {"866", "IBM866"}, {"10000", "MAC"}, {"1133", "CP1133"}, {"874", "CP874"},
       {"936", "GB18030"}, {"949", "KOREAN"}, {"20932", "EUC-JP"}, {"932", "MS_KANJI"}, {"50221", "ISO-2022-JP"},
       {"54936", "GB18030"}, {"52936", "HZ"}, {"950", "BIG-5"}, {"51949", "EUC-KR"}, {"949", "CP949"},
       {"1361", "CP1361"}, {"50225", "ISO-2022-KR"}, {"856", "CP856"}, {"922", "CP922"}, {"943", "CP943"},

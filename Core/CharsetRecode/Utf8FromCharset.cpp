@@ -1,13 +1,11 @@
 // Any charset to UTF-8: the one conversion, and its older forms.
 
 #include <iconv.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -26,10 +24,10 @@
 #include <CharsetRecode/CharsetEncoding.h>
 #include <CharsetRecode/CharsetErrors.h>
 #include <CharsetRecode/InvalidUtf16Sequence.h>
+#include "decision/CharsetRegistry.h"
 #include "detail/CharsetTablePath.h"
 #include "detail/ConverterCache.h"
 #include "detail/Declarations.h"
-#include "detail/GlibcNames.h"
 #include "detail/UninitializedBytes.h"
 #include "kernels/KernelDispatch.h"
 #include "kernels/Utf8Check.h"
@@ -55,24 +53,14 @@ UndecidedCharset::~UndecidedCharset() = default;
 
 namespace {
 
-using detail::GlibcName;
+using decision::GlibcName;
+using decision::IsUtf16;
+using decision::IsUtf8;
 
-bool IsUtf8(const std::string& charset) {
-  return ::strcasecmp(charset.c_str(), "UTF-8") == 0 || ::strcasecmp(charset.c_str(), "UTF8") == 0;
-}
-
-bool IsOneOf(const std::string& charset, std::initializer_list<const char*> names) {
-  for (const char* name : names)
-    if (::strcasecmp(charset.c_str(), name) == 0)
-      return true;
-  return false;
-}
-
-bool IsUtf16(const std::string& charset) {
-  for (const char* name : {"UTF-16", "UTF-16LE", "UTF-16BE", "UCS-2", "UCS-2LE", "UCS-2BE"})
-    if (::strcasecmp(charset.c_str(), name) == 0)
-      return true;
-  return false;
+// The Unicode form `charset` names, or null.
+const char* FormOf(const std::string& charset) {
+  const decision::UnicodeForm* form = decision::FindUnicodeForm(charset);
+  return form == nullptr ? nullptr : form->name;
 }
 
 using detail::Converter;
@@ -264,14 +252,17 @@ bool DecoderReadsAsIconv(DataInputFile& input, const std::string& charset) {
   const std::string head = input.Peek(4);
   const bool little = head.compare(0, 2, "\xFF\xFE") == 0;
   const bool big = head.compare(0, 2, "\xFE\xFF") == 0;
-  if (IsOneOf(charset, {"UTF-16LE", "UTF16LE"}))
+  const char* form = FormOf(charset);
+  if (form == nullptr)
+    return false;
+  if (std::strcmp(form, "UTF-16LE") == 0)
     return !big;
-  if (IsOneOf(charset, {"UTF-16BE", "UTF16BE"}))
+  if (std::strcmp(form, "UTF-16BE") == 0)
     return big;
   // iconv's UTF-16 takes the mark as the decoder does and defaults to
   // big-endian; after it, a second mark would be dropped as the mark of
   // the text, where the decoder keeps it.
-  if (IsOneOf(charset, {"UTF-16", "UTF16"}))
+  if (std::strcmp(form, "UTF-16") == 0)
     return (little || big) && head.compare(2, 2, head, 0, 2) != 0;
   return false;
 }

@@ -1,9 +1,12 @@
 // The decision's registry of charsets: every table reads each byte as iconv
-// does, every name and alias leads to its row, and declarations are found
-// and the first declaration of an input leads to its row.
+// does, every name and alias leads to its row, every language of a row has
+// a model, the Unicode forms and glibc's names are told by one table, and
+// declarations are found and the first declaration of an input leads to
+// its row.
 
 #include <cstdint>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -42,11 +45,22 @@ TEST(CharsetRegistry, EveryTableReadsEachByteAsIconvDoes) {
   }
 }
 
+bool HasModel(const std::string& tag) {
+  for (std::size_t i = 0; i < LanguageModelCount(); ++i)
+    if (tag == LanguageModels()[i].tag)
+      return true;
+  return false;
+}
+
 TEST(CharsetRegistry, EveryRowIsKnownToIconvAndHasItsTableAndModels) {
   for (const CharsetRow& row : Charsets()) {
-    EXPECT_TRUE(IconvToUtf8(row.name, "a").has_value()) << row.name;
+    EXPECT_TRUE(IconvToUtf8(row.glibcName, "a").has_value()) << row.name;
     EXPECT_EQ(row.kind == CharsetKind::SingleByte, row.table != nullptr) << row.name;
     EXPECT_FALSE(ModelsOf(row).empty()) << row.name;
+    // A language without a model would be weighed by no one, silently.
+    std::istringstream tags(row.languages);
+    for (std::string tag; tags >> tag;)
+      EXPECT_TRUE(HasModel(tag)) << row.name << " names " << tag << ", which has no model";
     if (row.superset != nullptr) {
       EXPECT_NE(FindCharset(row.superset), nullptr) << row.name;
     }
@@ -70,6 +84,46 @@ TEST(CharsetRegistry, FindsARowByAnySpelling) {
   }
   EXPECT_EQ(FindCharset("utf-8"), nullptr);
   EXPECT_EQ(FindCharset(""), nullptr);
+}
+
+TEST(CharsetRegistry, TellsTheUnicodeFormsAsSpelled) {
+  const struct {
+    const char* spelling;
+    const char* form; // null: no Unicode form
+    bool utf8;
+    bool utf16;
+  } cases[] = {
+      {"UTF-8", "UTF-8", true, false},        {"utf8", "UTF-8", true, false},
+      {"utf-16", "UTF-16", false, true},      {"UTF16LE", "UTF-16LE", false, true},
+      {"utf-16be", "UTF-16BE", false, true},  {"UCS-2LE", "UCS-2LE", false, true},
+      {"utf-32", "UTF-32", false, false},     {"UTF32BE", "UTF-32BE", false, false},
+      {"utf_8", nullptr, false, false},       {"UTF-7", nullptr, false, false},
+      {"WINDOWS-1252", nullptr, false, false}, {"", nullptr, false, false},
+  };
+  for (const auto& c : cases) {
+    const UnicodeForm* form = FindUnicodeForm(c.spelling);
+    EXPECT_STREQ(form != nullptr ? form->name : nullptr, c.form) << c.spelling;
+    EXPECT_EQ(IsUtf8(c.spelling), c.utf8) << c.spelling;
+    EXPECT_EQ(IsUtf16(c.spelling), c.utf16) << c.spelling;
+  }
+  EXPECT_EQ(FindCharset("utf-16le"), nullptr) << "no decision weighs a Unicode form as a registry charset";
+  for (const UnicodeForm& form : UnicodeForms())
+    EXPECT_TRUE(IconvToUtf8(form.name, std::string(form.unitBytes, '\0')).has_value()) << form.name;
+}
+
+TEST(CharsetRegistry, GivesTheNameGlibcOpens) {
+  const struct {
+    const char* charset;
+    const char* glibc;
+  } cases[] = {
+      {"KOREAN", "CP949"},           {"korean", "CP949"},     {"CP943", "IBM943"},
+      {"windows-1251", "WINDOWS-1251"}, {"MS_KANJI", "MS_KANJI"}, {"x-mac-cyrillic", "x-mac-cyrillic"},
+      {"UTF-16LE", "UTF-16LE"},      {"HZ", "HZ"},
+  };
+  for (const auto& c : cases) {
+    const std::string charset = c.charset;
+    EXPECT_STREQ(GlibcName(charset), c.glibc) << c.charset;
+  }
 }
 
 TEST(DeclaredCharset, TheFirstDeclarationWithItsRow) {

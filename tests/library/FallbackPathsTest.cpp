@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/Iconv.h"
+#include "decision/CharsetRegistry.h"
+
 struct PlatformString {
   std::string text;
   bool offersDirectPointer = true;
@@ -195,7 +198,7 @@ TEST(IconvCharsetTable, NamesEveryCodePageKey) {
        {Case{"28591", "CP819"},       Case{"28592", "ISO-8859-2"},  Case{"28595", "CYRILLIC"},
         Case{"28596", "ARABIC"},      Case{"28597", "GREEK"},       Case{"28598", "HEBREW"},
         Case{"28600", "ISO-8859-10"}, Case{"28606", "ISO-8859-16"}, Case{"20866", "KOI8-R"},
-        Case{"21866", "KOI8-U"},      Case{"850", "CP850"},         Case{"866", "CP866"},
+        Case{"21866", "KOI8-U"},      Case{"850", "CP850"},         Case{"866", "IBM866"},
         Case{"10000", "MAC"},         Case{"936", "GB18030"},       Case{"54936", "GB18030"},
         Case{"949", "KOREAN"},        Case{"51949", "EUC-KR"},      Case{"52936", "HZ"},
         Case{"20932", "EUC-JP"},      Case{"50221", "ISO-2022-JP"}, Case{"50225", "ISO-2022-KR"},
@@ -208,4 +211,44 @@ TEST(IconvCharsetTable, MatchesOnlyTheExactKey) {
   using Tarsel::Core::FindIconvCharsetEncoding;
   for (const char* codePage : {"", "0", "CP1251", " 1251", "1251 ", "01251", "1251.0", "12510"})
     EXPECT_EQ(FindIconvCharsetEncoding(codePage), "") << '"' << codePage << '"';
+}
+
+// The table keeps its own spellings; the registry's aliases lead each one to
+// the row a decision answers for the same code page, and glibc opens it.
+TEST(IconvCharsetTable, EachProducedCodePageLeadsToItsRegistryRow) {
+  using Tarsel::Core::FindIconvCharsetEncoding;
+  namespace decision = Tarsel::Core::decision;
+  struct Case {
+    const char* codePage;
+    const char* row;
+  };
+  for (const Case& c : {Case{"874", "CP874"}, Case{"932", "CP932"}, Case{"936", "GB18030"}, Case{"949", "CP949"},
+                        Case{"950", "BIG5"}, Case{"1250", "WINDOWS-1250"}, Case{"1251", "WINDOWS-1251"},
+                        Case{"1252", "WINDOWS-1252"}, Case{"1253", "WINDOWS-1253"}, Case{"1254", "WINDOWS-1254"},
+                        Case{"1255", "WINDOWS-1255"}, Case{"1256", "WINDOWS-1256"}, Case{"1257", "WINDOWS-1257"},
+                        Case{"1258", "WINDOWS-1258"}}) {
+    const std::string name = FindIconvCharsetEncoding(c.codePage);
+    const decision::CharsetRow* row = decision::FindCharset(name);
+    ASSERT_NE(row, nullptr) << c.codePage << " gives " << name;
+    EXPECT_STREQ(row->name, c.row) << c.codePage << " gives " << name;
+    EXPECT_TRUE(testing_support::IconvToUtf8(decision::GlibcName(name), "a").has_value()) << name;
+  }
+}
+
+// A registry row's code page that the table names is named for that row, or
+// for the row it is the superset of (950 is "BIG-5", read by CP950).
+TEST(IconvCharsetTable, NamesEachRegistryCodePageForItsRow) {
+  using Tarsel::Core::FindIconvCharsetEncoding;
+  namespace decision = Tarsel::Core::decision;
+  for (const decision::CharsetRow& row : decision::Charsets()) {
+    if (row.codePage == 0)
+      continue;
+    const std::string name = FindIconvCharsetEncoding(std::to_string(row.codePage));
+    if (name.empty())
+      continue;
+    const decision::CharsetRow* named = decision::FindCharset(name);
+    ASSERT_NE(named, nullptr) << row.codePage << " gives " << name;
+    const bool itsSubset = named->superset != nullptr && decision::FindCharset(named->superset) == &row;
+    EXPECT_TRUE(named == &row || itsSubset) << row.codePage << " gives " << name << ", the row of " << named->name;
+  }
 }

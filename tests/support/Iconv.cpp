@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cstddef>
 
 namespace testing_support {
 
@@ -43,13 +45,24 @@ std::optional<std::string> IconvToUtf8(const std::string& charset, const std::st
   return outcome ? outcome->text : std::nullopt;
 }
 
-std::optional<std::string> IconvFromUtf8(const std::string& charset, const std::string& text) {
-  const std::optional<IconvOutcome> outcome = Convert(charset.c_str(), "UTF-8", text);
-  return outcome ? outcome->text : std::nullopt;
+std::optional<IconvOutcome> IconvFromUtf8WholeInput(const std::string& charset, const std::string& text) {
+  const std::size_t unit = charset == "UTF-16BE" ? 2 : charset == "UTF-32BE" ? 4 : 0;
+  if (unit == 0)
+    return Convert(charset.c_str(), "UTF-8", text);
+  // glibc's s390x converters from UTF-8 to UTF-16BE and UTF-32BE refuse
+  // U+0800 to U+0FFF: the little-endian units, reversed, are what a right
+  // one writes.
+  std::optional<IconvOutcome> outcome = Convert(unit == 2 ? "UTF-16LE" : "UTF-32LE", "UTF-8", text);
+  if (outcome && outcome->text)
+    for (std::size_t i = 0; i + unit <= outcome->text->size(); i += unit)
+      std::reverse(outcome->text->begin() + static_cast<std::ptrdiff_t>(i),
+                   outcome->text->begin() + static_cast<std::ptrdiff_t>(i + unit));
+  return outcome;
 }
 
-std::optional<IconvOutcome> IconvFromUtf8WholeInput(const std::string& charset, const std::string& text) {
-  return Convert(charset.c_str(), "UTF-8", text);
+std::optional<std::string> IconvFromUtf8(const std::string& charset, const std::string& text) {
+  const std::optional<IconvOutcome> outcome = IconvFromUtf8WholeInput(charset, text);
+  return outcome ? outcome->text : std::nullopt;
 }
 
 void CodePointEncoder::Close::operator()(void* converter) const { ::iconv_close(static_cast<iconv_t>(converter)); }

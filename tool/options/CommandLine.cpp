@@ -162,7 +162,7 @@ void ParseCommand(Invocation& invocation, const std::vector<std::string>& argume
     if (given == -1)
       break;
     if (given == 1) {
-      invocation.operands.push_back(optarg);
+      invocation.operands.push_back(OperandNamed(optarg));
       continue;
     }
     if (given == '?' || given == ':')
@@ -174,7 +174,7 @@ void ParseCommand(Invocation& invocation, const std::vector<std::string>& argume
       return;
   }
   for (int i = optind; i < argc; ++i)
-    invocation.operands.push_back(argv[i]);
+    invocation.operands.push_back(OperandNamed(argv[i]));
 }
 
 // Options that belong to another form of the command.
@@ -213,7 +213,7 @@ void DefaultToStandardInput(Invocation& invocation, const std::string& missing) 
     return;
   if (::isatty(STDIN_FILENO))
     throw UsageError(invocation.command + ": no " + missing + " given; name one, or - for standard input");
-  invocation.operands.push_back("-");
+  invocation.operands.push_back(OperandNamed("-"));
 }
 
 void CheckOperands(Invocation& invocation) {
@@ -222,8 +222,8 @@ void CheckOperands(Invocation& invocation) {
   if (command == "codepage") {
     if (count == 0)
       throw UsageError("codepage: no TAG given; type a language tag such as 'charset-recode codepage ru-RU'");
-    for (const std::string& tag : invocation.operands)
-      if (tag.empty())
+    for (const Operand& tag : invocation.operands)
+      if (tag.name.empty())
         throw UsageError("codepage: an empty TAG; type a language tag such as 'charset-recode codepage ru-RU'");
   } else if (command == "fallback") {
     if (count != 0)
@@ -236,7 +236,8 @@ void CheckOperands(Invocation& invocation) {
       if (count == 0)
         throw UsageError("to-utf8: --in-place needs at least one FILE; type 'charset-recode to-utf8 --in-place "
                          "notes.txt'");
-      if (std::find(invocation.operands.begin(), invocation.operands.end(), "-") != invocation.operands.end())
+      if (std::any_of(invocation.operands.begin(), invocation.operands.end(),
+                      [](const Operand& operand) { return operand.name == "-"; }))
         throw UsageError("to-utf8: --in-place cannot convert standard input; type 'charset-recode to-utf8 - OUT'");
     } else {
       if (count > 2)
@@ -245,12 +246,12 @@ void CheckOperands(Invocation& invocation) {
       DefaultToStandardInput(invocation, "IN");
     }
   } else if (command == "detect" || command == "bom") {
-    for (const std::string& file : invocation.operands)
-      if (file.empty())
+    for (const Operand& file : invocation.operands)
+      if (file.name.empty())
         throw UsageError(command + ": an empty FILE; type a file's name, or - for standard input");
     // As grep -r does: the folder it is run in.
     if (invocation.recursive && invocation.operands.empty())
-      invocation.operands.push_back(".");
+      invocation.operands.push_back(OperandNamed("."));
     DefaultToStandardInput(invocation, "FILE");
   }
 }

@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <Tarsel/Core/FileIdentity.h>
-
-#include "walk/FolderWalk.h"
+#include "operands/Operand.h"
 
 namespace charset_recode {
 
@@ -22,15 +20,9 @@ public:
 struct Invocation {
   std::string command; // "detect", ...; "help" for --help and help; "version"
   std::string helpTopic; // the command that help is asked of; empty for the tool
-  std::vector<std::string> operands;
-  // With -r, beside each operand the walk found: the file it found there,
-  // to hold the file opened later to.
-  std::vector<std::optional<Tarsel::Core::FileIdentity>> walkedIdentities;
-  // With -r, beside each operand: why the walk skipped it, where it did.
-  std::vector<std::optional<WalkSkip>> walkSkips;
-  // With -r, beside each operand: the folder the walk found it in, to open
-  // it there by its name.
-  std::vector<std::optional<WalkedEntry>> walkedEntries;
+  // As given; with -r, each folder among them replaced by what the walk
+  // found under it.
+  std::vector<Operand> operands;
   bool brief = false;   // -b: the answers alone
   bool null = false;    // -0: each record ends with a zero byte, not a newline
   bool json = false;    // --json: one JSON object a line

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "options/CommandLine.h"
-#include "plan/Outcome.h"
+#include "operands/Operand.h"
+#include "report/Outcome.h"
 #include "plan/Plan.h"
 #include "plan/Sinks.h"
 

@@ -7,6 +7,8 @@
 
 #include <Tarsel/Exception.h>
 
+#include "walk/FolderWalk.h"
+
 namespace charset_recode {
 
 using Tarsel::ioPath;
@@ -17,30 +19,25 @@ using Tarsel::Core::Folder;
 std::vector<Operand> OnceEach(const Invocation& invocation) {
   std::vector<Operand> operands;
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> seen;
-  for (std::size_t i = 0; i < invocation.operands.size(); ++i) {
-    const std::string& name = invocation.operands[i];
-    if (i < invocation.walkSkips.size() && invocation.walkSkips[i]) {
-      operands.push_back({name, std::nullopt, invocation.walkSkips[i], std::nullopt, std::nullopt});
+  for (const Operand& given : invocation.operands) {
+    const std::string& name = given.name;
+    if (given.skip) {
+      operands.push_back({name, std::nullopt, given.skip, std::nullopt, std::nullopt});
       continue;
     }
-    std::optional<FileIdentity> walked;
-    if (i < invocation.walkedIdentities.size())
-      walked = invocation.walkedIdentities[i];
     struct stat status {};
-    if (!walked &&
+    if (!given.identity &&
         (invocation.followSymlinks ? ::stat(name.c_str(), &status) : ::lstat(name.c_str(), &status)) != 0) {
       operands.push_back({name, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
       continue;
     }
     const FileIdentity identity =
-        walked ? *walked
-               : FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+        given.identity
+            ? *given.identity
+            : FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     const auto [first, isNew] = seen.emplace(std::make_pair(identity.device, identity.inode), name);
-    std::optional<WalkedEntry> entry;
-    if (i < invocation.walkedEntries.size())
-      entry = invocation.walkedEntries[i];
     operands.push_back({name, identity, std::nullopt, isNew ? std::nullopt : std::optional<std::string>(first->second),
-                        std::move(entry)});
+                        given.walked});
   }
   return operands;
 }
@@ -71,14 +68,7 @@ TargetFile OpenedAndVetted(const Invocation& invocation, const Operand& operand)
   Tarsel::Core::OpenInItsFolder(target, "; --follow-symlinks converts the file it leads to");
   if (operand.identity && *operand.identity != target.input->StatusAtOpen().identity)
     throw LeftAsItIs("changed while converting, left as it is");
-  try {
-    Vet(target, invocation.breakLinks);
-  } catch (const LeftAsItIs& left) {
-    const std::string reason = left.what();
-    throw LeftAsItIs(reason + ", left as it is" +
-                     (reason.find("hard links") != std::string::npos ? "; --break-links converts it apart from the others"
-                                                                     : ""));
-  }
+  Vet(target, invocation.breakLinks, ", left as it is", ", left as it is; --break-links converts it apart from the others");
   return target;
 }
 

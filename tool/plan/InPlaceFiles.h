@@ -1,8 +1,5 @@
 #pragma once
 
-#include <optional>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -21,17 +18,6 @@ using Tarsel::Core::LeftAsItIs;
 // A file to replace, in its folder, opened once.
 using Tarsel::Core::TargetFile;
 using Tarsel::Core::Vet;
-using Tarsel::Core::RemoveLeftoversOnce;
-
-// A FILE operand, and the file it named when the list was made.
-struct Operand {
-  std::string name;
-  std::optional<Tarsel::Core::FileIdentity> identity;
-  std::optional<WalkSkip> skip; // the folder walk's reason to skip it
-  // Another name of a file named before: the first name it was given by.
-  std::optional<std::string> sameAs;
-  std::optional<WalkedEntry> walked; // where the folder walk found it
-};
 
 // Each file once, however many names it was given by: by device and inode,
 // before any work; the later names are kept, with the first beside them. A name the folder walk found keeps the file the walk

@@ -4,7 +4,7 @@
 
 #include "report/DecisionText.h"
 #include "report/FailureText.h"
-#include "plan/Inputs.h"
+#include "walk/Inputs.h"
 
 namespace charset_recode {
 

@@ -21,10 +21,14 @@ namespace charset_recode {
 
 namespace {
 
+JobReport::Asked ReportAsked(const Invocation& invocation) {
+  return {invocation.json, invocation.dryRun, invocation.verbose};
+}
+
 // IN to OUT: the one plan, into OUT or, for the dry run, into nothing.
 int ConvertOne(const Invocation& invocation) {
-  const std::string& in = invocation.operands[0];
-  const std::string out = invocation.operands.size() > 1 ? invocation.operands[1] : "-";
+  const std::string& in = invocation.operands[0].name;
+  const std::string out = invocation.operands.size() > 1 ? invocation.operands[1].name : "-";
   std::unique_ptr<Sink> sink;
   try {
     sink = OutSink(invocation, out, invocation.dryRun);
@@ -36,7 +40,7 @@ int ConvertOne(const Invocation& invocation) {
   // ends the tool as it ends any program: no thread waits for one.
   if (sink->MakesFiles())
     RemoveTemporaryFilesOnSignals();
-  JobReport report(invocation, 1);
+  JobReport report(ReportAsked(invocation), 1);
   Plan plan = MakePlan(invocation, {in, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
   report.Done(0, CarryOut(invocation, plan, *sink));
   return report.Finish();
@@ -64,7 +68,7 @@ int ConvertInPlace(const Invocation& invocation) {
   for (const Operand& file : files)
     folders.push_back(threads > 1 ? FolderKey(file) : std::string());
   const std::vector<std::size_t> order = FoldersInTurn(folders);
-  JobReport report(invocation, files.size());
+  JobReport report(ReportAsked(invocation), files.size());
   ForEachInParallel(files.size(), threads, [&](std::size_t taken) {
     const std::size_t i = order[taken];
     if (files[i].skip) {

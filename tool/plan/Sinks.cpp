@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <utility>
@@ -30,75 +31,72 @@ using Tarsel::Core::DataOutputFile;
 
 namespace {
 
-// The new file for `target`, made while no signal can end the process
-// half way, and its guard for the time it has a name of its own.
-struct NewFile {
-  // The guard is declared first so that it outlives the file: the file
-  // removes its name as it goes, and until then a signal's removal still
-  // knows of it.
-  std::unique_ptr<TemporaryFileGuard> guard;
-  boost::intrusive_ptr<DataOutputFile> file;
+// The tool's part in a replacement: a signal waits while a file is made or
+// named, and ends the process with the new file removed; with -v, what looks
+// like a killed run's leftover but is not ours beyond doubt is told.
+class SignalSafeSteps final : public Tarsel::Core::ReplacementHooks {
+public:
+  explicit SignalSafeSteps(bool verbose) : verbose_(verbose) {}
+
+  void Whole(const std::function<void()>& step) override {
+    const NamingWindow window;
+    if (window.SignalArrived())
+      throw Interrupted();
+    step();
+  }
+
+  std::shared_ptr<void> Made(const std::string& temporaryPath) override {
+    return std::make_shared<TemporaryFileGuard>(temporaryPath);
+  }
+
+  void LeftAlone(const std::string& path, const std::string& why) override {
+    if (verbose_)
+      std::cerr << "charset-recode: " + QuotedName(path) + ": " + why + ", left as it is\n";
+  }
+
+private:
+  bool verbose_;
 };
 
-// `dry`: what a killed run left stays, for the run to remove. What looks
-// like a leftover but is not ours beyond doubt stays, and -v says so.
-NewFile MakeNewFile(const TargetFile& target, bool dry, bool verbose) {
-  if (target.folder && !dry)
-    for (const auto& [name, why] : RemoveLeftoversOnce(*target.folder))
-      if (verbose)
-        std::cerr << "charset-recode: " + QuotedName(target.folder->PathOf(name).utf8string()) + ": " + why +
-                         ", left as it is\n";
-  const NamingWindow window;
-  if (window.SignalArrived())
-    throw Interrupted();
-  auto file = target.folder ? DataOutputFile::CreateBeside(target.folder, target.name, ioPath(target.path))
-                            : DataOutputFile::CreateBeside(ioPath(target.path));
-  return {std::make_unique<TemporaryFileGuard>(file->TemporaryPath().utf8string()), std::move(file)};
+using Tarsel::Core::FileReplacement;
+
+constexpr const char* kDropAdvice = "; --drop-attributes converts it without them";
+
+FileReplacement::Options ReplacementOptions(const Invocation& invocation, bool dry) {
+  FileReplacement::Options options;
+  options.dropAttributes = invocation.dropAttributes;
+  options.sync = invocation.sync;
+  options.dry = dry;
+  return options;
 }
 
 boost::intrusive_ptr<DataOutputFile> Nowhere() { return DataOutputFile::Open(ioPath("/dev/null")); }
 
 // ---- --in-place
 
-// The new file gets what the old one owned, or the old one stays.
-using Tarsel::Core::KeepWhatItOwned;
-
 class Replacement final : public Sink {
 public:
-  Replacement(const Invocation& invocation, bool dry) : invocation_(invocation), dry_(dry) {}
+  Replacement(const Invocation& invocation, bool dry)
+      : options_(ReplacementOptions(invocation, dry)), steps_(invocation.verbose) {}
 
   DataOutputFile& Open(const Plan& plan) override {
-    replacement_ = MakeNewFile(plan.target, dry_, invocation_.verbose);
-    if (!dry_)
-      return *replacement_.file;
-    nowhere_ = Nowhere();
-    return *nowhere_;
+    FileReplacement::Words words;
+    words.shownName = QuotedName(plan.name);
+    words.dropAdvice = kDropAdvice;
+    replacement_ = FileReplacement::Begin(FileReplacement::Kind::InPlace, plan.target, words, options_, steps_);
+    return replacement_.Stream();
   }
 
-  void Complete(const Plan& plan, std::uint64_t leftOut) override {
-    if (leftOut != 0)
-      throw LeftAsItIs("its UTF-16 text ends in a lone byte, which converting would drop; left as it is");
-    KeepWhatItOwned(*replacement_.file, *plan.input, invocation_.dropAttributes);
-    if (dry_)
-      return;
-    // The names are traded, and only then is the file put aside checked
-    // to be the one converted, unchanged; if not, they are traded back.
-    const NamingWindow window;
-    if (window.SignalArrived())
-      throw Interrupted();
-    if (!replacement_.file->ReplaceTargetIfUnchanged(*plan.input, invocation_.sync))
-      throw LeftAsItIs("changed while converting, left as it is");
-  }
+  void Complete(const Plan&, std::uint64_t leftOut) override { replacement_.Commit(leftOut); }
 
   std::string AfterFailure(const Plan& plan) const override { return QuotedName(plan.name) + " was left unchanged"; }
 
   bool MakesFiles() const override { return true; }
 
 private:
-  const Invocation& invocation_;
-  bool dry_;
-  NewFile replacement_;
-  boost::intrusive_ptr<DataOutputFile> nowhere_;
+  FileReplacement::Options options_;
+  SignalSafeSteps steps_;
+  FileReplacement replacement_;
 };
 
 // ---- OUT
@@ -180,27 +178,19 @@ Destination DestinationOf(const std::string& out, const Invocation& invocation) 
   // was, with what it owns, and refused for what in place refuses.
   existing.input = DataInputFile::OpenToReplace(*existing.folder, existing.name, ioPath(out));
   try {
-    Vet(existing, invocation.breakLinks);
+    Vet(existing, invocation.breakLinks, "; nothing was written",
+        "; --break-links replaces this name alone; nothing was written");
   } catch (const LeftAsItIs& left) {
-    const std::string reason = left.what();
-    throw RefusedOutput(reason + (reason.find("hard links") != std::string::npos
-                                      ? "; --break-links replaces this name alone; nothing was written"
-                                      : "; nothing was written"));
+    throw RefusedOutput(left.what());
   }
   return destination;
-}
-
-mode_t ProcessUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
 }
 
 class Out final : public Sink {
 public:
   Out(const Invocation& invocation, std::string out, bool dry)
-      : invocation_(invocation), out_(std::move(out)), dry_(dry), destination_(DestinationOf(out_, invocation)),
-        umask_(ProcessUmask()) {
+      : out_(std::move(out)), dry_(dry), destination_(DestinationOf(out_, invocation)),
+        options_(ReplacementOptions(invocation, dry)), steps_(invocation.verbose) {
     // Before the input takes the lowest free descriptor: a closed standard
     // output is told as such, not mistaken for the input.
     if (destination_.kind == Destination::Descriptor) {
@@ -211,10 +201,15 @@ public:
 
   DataOutputFile& Open(const Plan& plan) override {
     if (destination_.kind == Destination::Replaced) {
-      replacement_ = MakeNewFile(destination_.existing, dry_, invocation_.verbose);
-      if (!destination_.Existed())
-        replacement_.file->SetPermissions(static_cast<std::uint32_t>(0666 & ~umask_));
-      return dry_ ? Written(Nowhere()) : *replacement_.file;
+      FileReplacement::Words words;
+      words.shownName = QuotedName(out_);
+      words.keptOutcome = " (of " + QuotedName(out_) + "); " + QuotedName(out_) + " was left unchanged";
+      words.dropAdvice = kDropAdvice;
+      words.changed = "changed while converting; " + QuotedName(out_) + " was left as it was";
+      replacement_ = FileReplacement::Begin(destination_.Existed() ? FileReplacement::Kind::Existing
+                                                                   : FileReplacement::Kind::FreeName,
+                                            destination_.existing, words, options_, steps_);
+      return replacement_.Stream();
     }
     // A device or a FIFO is opened for writing only when written: opening a
     // FIFO waits for its reader.
@@ -227,24 +222,9 @@ public:
     return dry_ ? Written(Nowhere()) : Written(direct_);
   }
 
-  void Complete(const Plan&, std::uint64_t) override {
-    if (destination_.kind != Destination::Replaced)
-      return;
-    if (destination_.Existed())
-      KeepWhatItOwned(*replacement_.file, *destination_.existing.input, invocation_.dropAttributes,
-                      " (of " + QuotedName(out_) + "); " + QuotedName(out_) + " was left unchanged");
-    if (dry_)
-      return;
-    const NamingWindow window;
-    if (window.SignalArrived())
-      throw Interrupted();
-    // Flushed only where an old file's text is at stake, as in place; a new
-    // OUT is written as iconv writes it.
-    if (!destination_.Existed()) {
-      if (!replacement_.file->TakeFreeName(false))
-        throw LeftAsItIs(QuotedName(out_) + " was created while converting, and left as it is");
-    } else if (!replacement_.file->ReplaceTargetIfUnchanged(*destination_.existing.input, invocation_.sync))
-      throw LeftAsItIs("changed while converting; " + QuotedName(out_) + " was left as it was");
+  void Complete(const Plan&, std::uint64_t leftOut) override {
+    if (destination_.kind == Destination::Replaced)
+      replacement_.Commit(leftOut);
   }
 
   std::string AfterFailure(const Plan&) const override {
@@ -263,12 +243,12 @@ private:
     return *written_;
   }
 
-  const Invocation& invocation_;
   std::string out_;
   bool dry_;
   Destination destination_;
-  mode_t umask_;
-  NewFile replacement_;
+  FileReplacement::Options options_;
+  SignalSafeSteps steps_;
+  FileReplacement replacement_;
   boost::intrusive_ptr<DataOutputFile> direct_;
   boost::intrusive_ptr<DataOutputFile> written_; // what the text went to, for AfterFailure
 };

@@ -26,8 +26,7 @@ std::string Size(std::uint64_t bytes) {
 
 } // namespace
 
-JobReport::JobReport(const Invocation& invocation, std::size_t operands)
-    : invocation_(invocation), outcomes_(operands) {
+JobReport::JobReport(Asked asked, std::size_t operands) : asked_(asked), outcomes_(operands) {
   if (operands > 1 && ::isatty(STDERR_FILENO) == 1)
     progress_ = std::thread([this] { ShowProgress(); });
 }
@@ -61,14 +60,14 @@ void JobReport::PrintReady() {
 }
 
 void JobReport::Print(const Outcome& outcome) {
-  if (invocation_.json && !outcome.json.empty())
+  if (asked_.json && !outcome.json.empty())
     std::cout << outcome.json << '\n';
-  else if (invocation_.dryRun && !outcome.line.empty())
+  else if (asked_.dryRun && !outcome.line.empty())
     std::cout << outcome.line << '\n';
   // The lines and the messages each in their order, the one stream's
   // before the other's.
   std::cout.flush();
-  if (invocation_.verbose && !invocation_.dryRun && !outcome.line.empty())
+  if (asked_.verbose && !asked_.dryRun && !outcome.line.empty())
     std::cerr << outcome.line << '\n';
   std::cerr << outcome.message;
 }
@@ -131,7 +130,7 @@ int JobReport::Finish() {
       if (count != 0)
         summary += (summary.empty() ? "" : ", ") + std::to_string(count) + " " + what;
     };
-    add(converted, invocation_.dryRun ? "would convert" : "converted");
+    add(converted, asked_.dryRun ? "would convert" : "converted");
     add(utf8, "already UTF-8");
     std::string kinds;
     for (const auto& [word, count] : skippedFor)
@@ -141,7 +140,7 @@ int JobReport::Finish() {
     add(refused, "refused");
     add(failed, "failed");
     if (!summary.empty())
-      std::cerr << "charset-recode: " << summary << (invocation_.dryRun ? "; a dry run, nothing written" : "") << '\n';
+      std::cerr << "charset-recode: " << summary << (asked_.dryRun ? "; a dry run, nothing written" : "") << '\n';
   }
   return failed_ ? 1 : 0;
 }

@@ -9,8 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "options/CommandLine.h"
-#include "plan/Outcome.h"
+#include "report/Outcome.h"
 
 namespace charset_recode {
 
@@ -22,7 +21,14 @@ namespace charset_recode {
 // files, a summary there.
 class JobReport {
 public:
-  JobReport(const Invocation& invocation, std::size_t operands);
+  // What the command line asked of the report.
+  struct Asked {
+    bool json = false;    // --json: the records on standard output
+    bool dryRun = false;  // the lines on standard output, the summary as of a dry run
+    bool verbose = false; // the lines on standard error
+  };
+
+  JobReport(Asked asked, std::size_t operands);
   ~JobReport();
   JobReport(const JobReport&) = delete;
   JobReport& operator=(const JobReport&) = delete;
@@ -40,7 +46,7 @@ private:
   void HideProgress();
   void StopProgress();
 
-  const Invocation& invocation_;
+  const Asked asked_;
   std::vector<std::optional<Outcome>> outcomes_;
   std::size_t printed_ = 0; // outcomes before this are printed
   std::size_t done_ = 0;

@@ -83,15 +83,12 @@ public:
     walked_.failed = true;
   }
 
-  void Kept(const std::string& operand) { Add(operand, std::nullopt, std::nullopt, std::nullopt); }
+  void Kept(const Operand& operand) { walked_.files.push_back(operand); }
 
 private:
   void Add(std::string path, std::optional<WalkSkip> skip, std::optional<FileIdentity> identity,
            std::optional<WalkedEntry> entry) {
-    walked_.files.push_back(std::move(path));
-    walked_.skips.push_back(std::move(skip));
-    walked_.identities.push_back(identity);
-    walked_.entries.push_back(std::move(entry));
+    walked_.files.push_back({std::move(path), identity, std::move(skip), std::nullopt, std::move(entry)});
   }
 
   // Enters a folder, whose names are read now, whole, so that no listing
@@ -232,14 +229,15 @@ struct OpenFolders {
 
 } // namespace
 
-WalkedFiles FilesUnder(const std::vector<std::string>& operands, bool crossFileSystems, bool breakLinks) {
+WalkedFiles FilesUnder(const std::vector<Operand>& operands, bool crossFileSystems, bool breakLinks) {
   WalkedFiles walked;
   Walk walk(crossFileSystems, breakLinks, walked);
-  for (const std::string& operand : operands) {
+  for (const Operand& given : operands) {
+    const std::string& operand = given.name;
     // A folder named on the command line is entered even through a link.
     struct stat status {};
     if (operand == "-" || ::stat(operand.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-      walk.Kept(operand);
+      walk.Kept(given);
       continue;
     }
     FolderHandle top;

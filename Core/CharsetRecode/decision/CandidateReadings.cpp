@@ -322,12 +322,12 @@ void ReadThroughIconv(CandidateReading& candidate, const ScoredPieces& pieces) {
 // zero bytes, such a file is rare: it needs a minor page's evidence.
 constexpr unsigned kUnmarkedUnicodePrior = 6;
 const CharsetRow kUnicodeRows[] = {
-    {"UTF-16LE", "", Script::Chinese, CharsetKind::MultiByte, kUnmarkedUnicodePrior, nullptr, "", nullptr},
-    {"UTF-16BE", "", Script::Chinese, CharsetKind::MultiByte, kUnmarkedUnicodePrior, nullptr, "", nullptr},
-    {"UTF-32LE", "", Script::Chinese, CharsetKind::MultiByte, kUnmarkedUnicodePrior, nullptr, "", nullptr},
-    {"UTF-32BE", "", Script::Chinese, CharsetKind::MultiByte, kUnmarkedUnicodePrior, nullptr, "", nullptr},
+    {"UTF-16LE", "", Script::Chinese, CharsetKind::MultiByte, kUnmarkedUnicodePrior, nullptr, "", nullptr, 1200, "UTF-16LE"},
+    {"UTF-16BE", "", Script::Chinese, CharsetKind::MultiByte, kUnmarkedUnicodePrior, nullptr, "", nullptr, 1201, "UTF-16BE"},
+    {"UTF-32LE", "", Script::Chinese, CharsetKind::MultiByte, kUnmarkedUnicodePrior, nullptr, "", nullptr, 12000, "UTF-32LE"},
+    {"UTF-32BE", "", Script::Chinese, CharsetKind::MultiByte, kUnmarkedUnicodePrior, nullptr, "", nullptr, 12001, "UTF-32BE"},
     // Lines of UTF-8 in a file of another charset: the commonest of all.
-    {"UTF-8", "", Script::Latin, CharsetKind::MultiByte, 0, nullptr, "", nullptr},
+    {"UTF-8", "", Script::Latin, CharsetKind::MultiByte, 0, nullptr, "", nullptr, 65001, "UTF-8"},
 };
 
 const CharsetRow* UnicodeRow(const std::string& charset) {

@@ -32,6 +32,19 @@ struct CharsetRow {
   const char* languages;
   // The table of a single-byte charset; null for the others.
   const char32_t* table;
+  // The Windows code page of the same bytes, 0 for a charset without one.
+  unsigned codePage;
+  // The name glibc's iconv opens it by.
+  const char* glibcName;
+};
+
+// A Unicode encoding form: never weighed by a decision, named by marks,
+// by content and by callers.
+struct UnicodeForm {
+  const char* name;    // iconv's name, the one answered
+  const char* aliases; // other spellings, space-separated, matched as spelled but for case
+  unsigned codePage;   // 0 for a form without one
+  unsigned unitBytes;  // the bytes of a code unit: 1, 2 or 4
 };
 
 // Every charset a decision weighs, in the order of preference among
@@ -46,5 +59,22 @@ const CharsetRow* FindCharset(const std::string& name);
 
 // The language models of a row's languages that the tables hold.
 const std::vector<const LanguageModel*>& ModelsOf(const CharsetRow& row);
+
+// The Unicode forms, with their byte orders and the UCS-2 ones.
+const std::vector<UnicodeForm>& UnicodeForms();
+
+// The form by its name or an alias, case aside; null for any other name.
+const UnicodeForm* FindUnicodeForm(const std::string& name);
+
+bool IsUtf8(const std::string& charset);
+// UTF-16 or UCS-2, in either byte order or by its mark: two-byte units.
+bool IsUtf16(const std::string& charset);
+
+// The name glibc's iconv opens `charset` by: a registry row's or a form's
+// own name gives its glibc name; the code page table's spellings that glibc
+// reads otherwise or not at all give glibc's name of the same code page;
+// any other name is handed on as it is. The result lives as long as
+// `charset`, or for the whole run.
+const char* GlibcName(const std::string& charset);
 
 } // namespace Tarsel::Core::decision

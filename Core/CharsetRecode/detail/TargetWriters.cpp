@@ -3,7 +3,6 @@
 #include "TargetWriters.h"
 
 #include <iconv.h>
-#include <strings.h>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -12,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <initializer_list>
 #include <new>
 
 #include <boost/current_function.hpp>
@@ -24,7 +22,7 @@
 #include <Tarsel/Throw.h>
 
 #include <CharsetRecode/CharsetErrors.h>
-#include "GlibcNames.h"
+#include "decision/CharsetRegistry.h"
 #include "IconvConverter.h"
 #include "ReverseCharsetTable.h"
 #include "UninitializedBytes.h"
@@ -68,12 +66,7 @@ using kernels::KernelStatus;
 constexpr std::size_t kBlock = 64 * 1024;
 constexpr std::size_t kWritten = 4 * kBlock + kernels::kEncoderSlack;
 
-bool IsOneOf(const std::string& charset, std::initializer_list<const char*> names) {
-  for (const char* name : names)
-    if (::strcasecmp(charset.c_str(), name) == 0)
-      return true;
-  return false;
-}
+using decision::GlibcName;
 
 WriterStop StopOf(KernelStatus status, std::size_t at) {
   return {status == KernelStatus::Ok              ? WriterStop::Kind::None
@@ -493,15 +486,17 @@ private:
 
 std::unique_ptr<TargetWriter> MakeTargetWriter(const std::string& charset, DataOutputFile& output,
                                                const ConversionOptions& options, ConversionResult& result) {
-  const bool open = IsOneOf(charset, {"UTF-16", "UTF16", "UTF-32", "UTF32"});
-  const ByteOrder order = IsOneOf(charset, {"UTF-16LE", "UTF16LE", "UTF-32LE", "UTF32LE"}) ||
-                                  (open && options.unicodeMark)
+  // UCS-2 has no surrogates: iconv writes it, and refuses what it lacks.
+  const decision::UnicodeForm* form = decision::FindUnicodeForm(charset);
+  const std::string name = form != nullptr && std::strncmp(form->name, "UTF-", 4) == 0 ? form->name : "";
+  const bool open = name == "UTF-16" || name == "UTF-32";
+  const ByteOrder order = name == "UTF-16LE" || name == "UTF-32LE" || (open && options.unicodeMark)
                               ? ByteOrder::LittleEndian
                               : ByteOrder::BigEndian;
   const bool mark = open && options.unicodeMark;
-  if (IsOneOf(charset, {"UTF-16", "UTF16", "UTF-16LE", "UTF16LE", "UTF-16BE", "UTF16BE"}))
+  if (form != nullptr && form->unitBytes == 2 && !name.empty())
     return std::make_unique<Utf16Writer>(output, order, mark);
-  if (IsOneOf(charset, {"UTF-32", "UTF32", "UTF-32LE", "UTF32LE", "UTF-32BE", "UTF32BE"}))
+  if (form != nullptr && form->unitBytes == 4)
     return std::make_unique<Utf32Writer>(output, order, mark);
   if (const ReverseCharsetTable* table = ReverseCharsetTable::For(charset))
     return std::make_unique<TableWriter>(charset, *table, output, options, result);
