@@ -9,6 +9,7 @@
 
 #include "options/CommandLine.h"
 #include "Commands.h"
+#include "ListCommand.h"
 #include "report/FailureText.h"
 #include "walk/FolderWalk.h"
 #include "options/HelpText.h"
@@ -39,6 +40,8 @@ int RunCommand(const charset_recode::Invocation& invocation) {
     return CheckMarks(invocation);
   if (command == "to-utf8" || command == "convert")
     return ToUtf8(invocation);
+  if (command == "list")
+    return ListCharsets(invocation);
   if (command == "codepage")
     return CodePages(invocation);
   return Fallback();

@@ -13,8 +13,10 @@ from ._charsetrecode import (
     Candidate,
     Decision,
     FileConversion,
+    convert,
     convert_file,
     decide,
+    list_charsets,
     to_utf8,
     to_utf8_bytes,
 )
@@ -25,9 +27,11 @@ __all__ = [
     "FileConversion",
     "RecodeError",
     "confidence",
+    "convert",
     "convert_file",
     "decide",
     "detect",
+    "list_charsets",
     "to_utf8",
     "to_utf8_bytes",
 ]

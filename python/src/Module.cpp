@@ -22,6 +22,7 @@
 #include <Tarsel/Exception.h>
 
 #include "Conversions.h"
+#include "ListAndConvert.h"
 #include "MemoryFiles.h"
 
 namespace py = pybind11;
@@ -379,4 +380,5 @@ PYBIND11_MODULE(_charsetrecode, module) {
              py::arg("unrepresentable") = "fail",
              "Converts the file src into dst, or in place, as charset-recode convert --to does (to-utf8 "
              "by default).");
+  AddListAndConvert(module);
 }

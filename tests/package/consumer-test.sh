@@ -38,7 +38,7 @@ completion="$prefix/share/bash-completion/completions/charset-recode"
 grep -q '^complete -F _charset_recode charset-recode$' "$completion" 2>/dev/null ||
   { echo "FAIL the bash completion is not installed where bash-completion looks"; exit 1; }
 # Made from the help text: every command's summary is in it.
-for command in detect bom to-utf8 codepage fallback; do
+for command in detect bom to-utf8 list codepage fallback; do
   summary=$("$prefix/bin/charset-recode" help "$command" | sed -n '/^$/{n;p;q}')
   grep -qF -- "$(sed 's/-/\\-/g' <<<"$summary")" "$manual" ||
     { echo "FAIL the manual page lacks: $summary"; exit 1; }
@@ -55,10 +55,38 @@ c++ -std=c++17 -o "$scratch/with-pkg-config" "$here/consumer/host.cpp" $flags
 mkdir "$scratch/files-pkg-config"
 LD_LIBRARY_PATH="$libdir" "$scratch/with-pkg-config" "$scratch/files-pkg-config"
 
+# The C example of docs/library.md, as it is there, built with the C compiler
+# against the installed header and libraries, and run, with and without
+# AddressSanitizer (its leak check too): what it says of a KOI8-R letter,
+# and the UTF-8 it writes, which iconv would write.
+examples="$here/../../examples"
+sed -n '/^<!-- the C example/,/^```$/p' "$here/../../docs/library.md" | sed '1,2d;$d' >"$scratch/decide-and-convert.c"
+grep -q 'charsetrecode_convert_file' "$scratch/decide-and-convert.c" || { echo "FAIL no C example found in docs/library.md"; exit 1; }
+for build_kind in plain address; do
+  sanitize=()
+  [ "$build_kind" = address ] && sanitize=(-fsanitize=address -fno-omit-frame-pointer)
+  # shellcheck disable=SC2086
+  cc -std=c99 -Wall -Wextra -pedantic -Werror "${sanitize[@]}" -o "$scratch/c-$build_kind" \
+    "$scratch/decide-and-convert.c" $flags
+  said=$(cd "$examples" && LD_LIBRARY_PATH="$libdir" "$scratch/c-$build_kind" letter-ru.koi8-r.txt "$scratch/letter.txt")
+  expected="letter-ru.koi8-r.txt: KOI8-R (content, Russian, margin "*" bits)
+letter-ru.koi8-r.txt: written as UTF-8 to $scratch/letter.txt"
+  # shellcheck disable=SC2053
+  [[ $said == $expected ]] || { echo "FAIL the C example ($build_kind) said: $said"; exit 1; }
+  cmp -s "$scratch/letter.txt" <(iconv -f KOI8-R -t UTF-8 "$examples/letter-ru.koi8-r.txt") ||
+    { echo "FAIL the C example ($build_kind) wrote other UTF-8 than iconv's"; exit 1; }
+  # Binary data: no answer, the reason, and a failure.
+  if said=$(cd "$examples" && LD_LIBRARY_PATH="$libdir" "$scratch/c-$build_kind" noise.bin "$scratch/noise.txt" 2>&1); then
+    echo "FAIL the C example ($build_kind) converted binary data"; exit 1
+  fi
+  grep -q '^noise.bin: no answer: binary data' <<<"$said" || { echo "FAIL the C example ($build_kind) said: $said"; exit 1; }
+  ! grep -q 'Sanitizer' <<<"$said" || { echo "FAIL the C example ($build_kind): $said"; exit 1; }
+done
+
 cmake --build "$build" --target uninstall >"$scratch/uninstall.log" || { cat "$scratch/uninstall.log"; exit 1; }
 left=$(cd "$prefix" && find . ! -type d ! -path ./bin/other-program)
 [ -z "$left" ] || { echo "FAIL uninstall left:"; echo "$left"; exit 1; }
 left=$(cd "$prefix" && find . -type d \( -name CharsetRecode -o -name Tarsel \))
 [ -z "$left" ] || { echo "FAIL uninstall left the project's folders:"; echo "$left"; exit 1; }
 [ "$(cat "$prefix/bin/other-program")" = other ] || { echo "FAIL uninstall removed a file it did not install"; exit 1; }
-echo "package: consumer built with find_package and with pkg-config, both passed; uninstalled"
+echo "package: consumer built with find_package and with pkg-config, the C example with cc, all passed; uninstalled"

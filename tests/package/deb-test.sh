@@ -119,6 +119,17 @@ c++ -std=c++17 -o "$scratch/with-pkg-config" "$here/consumer/host.cpp" $flags
 mkdir "$scratch/files-pkg-config"
 "$scratch/with-pkg-config" "$scratch/files-pkg-config"
 
+# The C header is the -dev package's, and the C example of docs/library.md builds
+# against /usr with the C compiler and pkg-config alone.
+dpkg -L libcharsetrecode-dev | grep -qx /usr/include/CharsetRecode/charsetrecode.h ||
+  fail "the C header is not in libcharsetrecode-dev"
+sed -n '/^<!-- the C example/,/^```$/p' "$source/docs/library.md" | sed '1,2d;$d' >"$scratch/decide-and-convert.c"
+# shellcheck disable=SC2086
+cc -std=c99 -o "$scratch/decide-and-convert" "$scratch/decide-and-convert.c" $flags ||
+  fail "the C example does not build against /usr"
+(cd "$source/examples" && "$scratch/decide-and-convert" letter-ru.koi8-r.txt "$scratch/letter.txt") | grep -q '^letter-ru.koi8-r.txt: KOI8-R (content, Russian' ||
+  fail "the C example built against /usr does not decide a KOI8-R file"
+
 dpkg_locked --purge "${packages[@]}" || { cat "$scratch/dpkg.log"; fail "dpkg --purge"; }
 for package in "${packages[@]}"; do
   ! present "$package" || fail "$package stayed on the machine"

@@ -34,7 +34,18 @@ require "$library" \
   "T Tarsel::Core::CharsetEncoding::CheckStringForUnicode" \
   "T Tarsel::Core::CharsetEncoding::DecideCharset" "T Tarsel::Core::DecisionBasisName" \
   "T Tarsel::Core::CharsetEncoding::ConvertToUtf8" "T Tarsel::Core::CharsetEncoding::ConvertsFrom" \
-  "T Tarsel::Core::CharsetEncoding::KernelPaths"
+  "T Tarsel::Core::CharsetEncoding::KernelPaths" \
+  "T Tarsel::Core::DecidedCharsets" "T Tarsel::Core::ConvertibleCharsets"
+
+# The C interface, by its plain C names.
+require "$library" \
+  "T charsetrecode_status_message" "T charsetrecode_error_status" "T charsetrecode_error_message" \
+  "T charsetrecode_error_free" "T charsetrecode_version" "T charsetrecode_decide_file" \
+  "T charsetrecode_decide_descriptor" "T charsetrecode_decide_buffer" "T charsetrecode_decision_charset" \
+  "T charsetrecode_decision_basis" "T charsetrecode_decision_language" "T charsetrecode_decision_language_name" \
+  "T charsetrecode_decision_margin" "T charsetrecode_decision_reason" "T charsetrecode_decision_binary" \
+  "T charsetrecode_decision_free" "T charsetrecode_convert_file" "T charsetrecode_convert_buffer" \
+  "T charsetrecode_free"
 
 require "$core" \
   "typeinfo for Tarsel::Exception" \
@@ -64,7 +75,7 @@ require "$io" \
 
 # Nothing of the library's insides: the tables, the helpers, the platform
 # layer linked into it, the decoder.
-internal=$(grep -E 'FindIconvCharsetEncoding|mapLCIDToCodePage|codesetToEncoding|::items|::values|ThrowConversionFailure|WriteFailed|DefaultLocaleName|HoldsBackLastUnit|UnitAt|Utf16ToUtf8|UnitIterator|Decode(Scalar|Sse2|Ssse3|Avx2)|DecoderFor|BestDecoder|X86Decoder|RunnableVectorUnits|EncodeSurrogatePair|PackingShuffles|GlibcName|OpenConverter|ConverterClose|TextWriter|ThrowWriteFailed|LocaleCodeset|AsciiLanguageTag|Platform::|PlatformArray|PlatformString|CFLocale|CFArray|CFString|CFRelease|DetectorDelete|WeighCandidates|ReadAs|JudgeReading|UnmarkedUnicode|IsMultiByteUtf8|ReusedDetectorAnswer|LettersOutsideOneAlphabet|FindDeclarations|DeclaringUtf8|anonymous namespace' <<<"$library$'\n'$core$'\n'$io")
+internal=$(grep -E 'FindIconvCharsetEncoding|mapLCIDToCodePage|codesetToEncoding|::items|::values|ThrowConversionFailure|WriteFailed|DefaultLocaleName|HoldsBackLastUnit|UnitAt|Utf16ToUtf8|UnitIterator|Decode(Scalar|Sse2|Ssse3|Avx2)|DecoderFor|BestDecoder|X86Decoder|RunnableVectorUnits|EncodeSurrogatePair|PackingShuffles|GlibcName|OpenConverter|ConverterClose|TextWriter|ThrowWriteFailed|LocaleCodeset|AsciiLanguageTag|Platform::|PlatformArray|PlatformString|CFLocale|CFArray|CFString|CFRelease|DetectorDelete|WeighCandidates|ReadAs|JudgeReading|UnmarkedUnicode|IsMultiByteUtf8|ReusedDetectorAnswer|LettersOutsideOneAlphabet|FindDeclarations|DeclaringUtf8|InputOfBytes|MemoryOutput|c_interface::|ConfiguredName|ReadConfiguration|anonymous namespace' <<<"$library$'\n'$core$'\n'$io")
 if [ -n "$internal" ]; then
   echo "FAIL exported internal names:"
   echo "$internal"

@@ -252,7 +252,7 @@ cmp -s "$work/late.txt" "$work/late.before" || { echo "FAIL --in-place changed l
 [ "$(ls -A "$work/many" | wc -l)" = 5 ] || { echo "FAIL --in-place left files behind: $(ls -A "$work/many")"; failures=$((failures + 1)); }
 
 ## the command line
-expect "no command" 2 "" "^charset-recode: no command given; the commands are detect, bom, to-utf8, convert, codepage, fallback and help; type 'charset-recode help'\$" -- "$tool"
+expect "no command" 2 "" "^charset-recode: no command given; the commands are detect, bom, to-utf8, convert, list, codepage, fallback and help; type 'charset-recode help'\$" -- "$tool"
 expect "an unknown command is named" 2 "" "^charset-recode: unknown command 'frobnicate'; the commands are " -- "$tool" frobnicate
 expect "help" 0 "$("$tool" --help)" '^$' -- "$tool" help
 expect "help of a command" 0 "$("$tool" detect --help)" '^$' -- "$tool" help detect

@@ -255,7 +255,7 @@ else
 fi
 
 ## help, manual page and completion, from one table
-for command in "" detect bom to-utf8 codepage fallback help; do
+for command in "" detect bom to-utf8 list codepage fallback help; do
   wide=$("$tool" help $command | awk 'length($0) > 80')
   [ -z "$wide" ] || fail "help $command is wider than 80 columns: $wide"
 done
@@ -266,14 +266,15 @@ done
 for variable in LANGUAGE LC_ALL LC_MESSAGES LANG; do
   grep -A2 '^\.SH ENVIRONMENT' -A12 "$manual" | grep -q "$variable" || fail "ENVIRONMENT does not tell of $variable"
 done
-for command in detect bom to-utf8 codepage fallback; do
+for command in detect bom to-utf8 list codepage fallback; do
   grep -qx "\.SS $(sed 's/-/\\\\-/g' <<<"$command")" "$manual" || fail "the manual page has no options of $command"
 done
 grep -q '^\.B \\-\\-cross\\-file\\-systems$' "$manual" || fail "the manual page lacks --cross-file-systems"
 completion=$(dirname "$tool")/charset-recode.bash-completion
 # COMPREPLY for the words typed so far, the last being completed.
+# The completion asks the tool on the PATH for its charsets.
 completes() {
-  bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _charset_recode; printf "%s\n" "${COMPREPLY[@]}"' \
+  PATH="$(dirname "$tool"):$PATH" bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _charset_recode; printf "%s\n" "${COMPREPLY[@]}"' \
     sh "$completion" charset-recode "$@"
 }
 #  words typed | completions (space-separated)
@@ -282,8 +283,8 @@ while IFS='|' read -r words want; do
   got=$(cd "$work" && completes $words "" 2>&1 | sort | tr '\n' ' ')
   [ "$got" = "$want " ] || fail "completion of '$words': '$got', want '$want '"
 done <<'EOF_COMPLETION'
-|bom codepage convert detect fallback help to-utf8
-help|bom codepage convert detect fallback help to-utf8
+|bom codepage convert detect fallback help list to-utf8
+help|bom codepage convert detect fallback help list to-utf8
 detect --sample|all
 EOF_COMPLETION
 got=$(completes to-utf8 --no- | sort | tr '\n' ' ')

@@ -38,11 +38,12 @@ std::string BashCompletion() {
     commands += (commands.empty() ? "" : " ") + std::string(command.name);
   std::string script =
       "# bash completion for charset-recode, made from its option table.\n"
-      "# The value of an option: a charset for --from and --to, nothing to offer for a number.\n"
+      "# The value of an option: a charset for --from and --to, from the tool's own\n"
+      "# list of what iconv converts; nothing to offer for a number.\n"
       "_charset_recode_value() {\n"
       "  local cur=${COMP_WORDS[COMP_CWORD]}\n"
       "  case $1 in\n"
-      "    --from|--to|-t) COMPREPLY=($(compgen -W \"$(iconv -l 2>/dev/null | tr -d ,/)\" -- \"${cur^^}\")) ;;\n"
+      "    --from|--to|-t) COMPREPLY=($(compgen -W \"$(\"${COMP_WORDS[0]}\" list --all 2>/dev/null | tr '\\t,' '  ')\" -- \"${cur^^}\")) ;;\n"
       "    --sample) COMPREPLY=($(compgen -W 'all' -- \"$cur\")) ;;\n"
       "  esac\n"
       "}\n"
@@ -78,7 +79,7 @@ std::string BashCompletion() {
       "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
       "  elif [[ $command == help ]]; then\n"
       "    COMPREPLY=($(compgen -W '" + commands + "' -- \"$cur\"))\n"
-      "  elif [[ $command != codepage && $command != fallback ]]; then\n"
+      "  elif [[ $command != codepage && $command != fallback && $command != list ]]; then\n"
       "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
       "    compopt -o filenames 2>/dev/null\n"
       "  fi\n"

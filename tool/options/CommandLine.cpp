@@ -77,6 +77,7 @@ void Apply(Invocation& invocation, OptionId option, const std::string& value) {
   case OptionId::BreakLinks: invocation.breakLinks = true; break;
   case OptionId::DropAttributes: invocation.dropAttributes = true; break;
   case OptionId::NoSync: invocation.sync = false; break;
+  case OptionId::All: invocation.all = true; break;
   case OptionId::Help:
     invocation.helpTopic = command;
     invocation.command = "help";
@@ -264,6 +265,9 @@ void CheckOperands(Invocation& invocation) {
   } else if (command == "fallback") {
     if (count != 0)
       throw UsageError("fallback takes no arguments; type 'charset-recode fallback'");
+  } else if (command == "list") {
+    if (count != 0)
+      throw UsageError("list takes no arguments; type 'charset-recode list', or 'charset-recode list --all'");
   } else if (command == "to-utf8" || command == "convert") {
     // The form of convert's command line, with its --to.
     const std::string form = command == "convert" ? "convert --to " + invocation.to : command;

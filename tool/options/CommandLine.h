@@ -50,6 +50,7 @@ struct Invocation {
   std::string to;
   // convert --unrepresentable: what becomes of a character `to` has no form for.
   Tarsel::Core::Unrepresentable unrepresentable = Tarsel::Core::Unrepresentable::Fail;
+  bool all = false;              // list --all: every charset iconv converts
 };
 
 // Reads the arguments after the program's name. Throws UsageError.

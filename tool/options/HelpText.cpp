@@ -67,6 +67,16 @@ const std::vector<CommandHelp>& CommandHelps() {
        "--dry-run, --json and the summary are as to-utf8's.",
        "charset-recode convert --to WINDOWS-1251 letter.txt letter-ru.windows-1251.txt",
        "writes letter-ru.windows-1251.txt in WINDOWS-1251, whatever the encoding of letter.txt"},
+      {"list",
+       "List the charsets a decision weighs, or all that iconv converts.",
+       {"[--all] [--json]"},
+       "One charset a line, its fields separated by tabs: its iconv name, the script of its text, the languages "
+       "it was made for (by tag) and its aliases, the last two separated by commas. These are the answers detect "
+       "can give, and every name or alias of them is read by --from. With --all, every charset iconv converts "
+       "here, found in the C library's own list of its converters, with its aliases: any of them is a name "
+       "--from takes.",
+       "charset-recode list | grep Cyrillic | cut -f1",
+       "prints WINDOWS-1251, KOI8-R and the other Cyrillic charsets, one a line"},
       {"codepage",
        "Give the default Windows code page of each language tag.",
        {"[-b] [-0] TAG..."},

@@ -63,6 +63,8 @@ const Example kExamples[] = {
     {"charset-recode convert --to ISO-8859-1 --unrepresentable replace --in-place -r docs",
      "Write every text file under docs in ISO-8859-1, each character it lacks as iconv's //TRANSLIT gives it; "
      "the summary counts them."},
+    {"charset-recode list | cut -f1,2", "Show the charsets a decision weighs, each with its script."},
+    {"charset-recode list --all --json", "List every charset iconv converts here, with its aliases, in JSON."},
     {"LANGUAGE=ru_RU charset-recode fallback", "Show the encoding detection falls back to for a Russian speaker."},
 };
 
@@ -103,7 +105,10 @@ std::string ManualPage(const std::string& version) {
           Section("EXIT STATUS") + Roff(kExitStatus) + "\n" + Section("EXAMPLES");
   for (const Example& example : kExamples)
     page += ".PP\n.nf\n" + Roff(example.command) + "\n.fi\n.RS\n" + Roff(example.note) + "\n.RE\n";
-  page += Section("SEE ALSO") + ".BR iconv (1),\n.BR uchardet (1),\n.BR file (1),\n.BR locale (7)\n";
+  page += Section("SEE ALSO") + ".BR iconv (1),\n.BR uchardet (1),\n.BR file (1),\n.BR locale (7)\n" +
+          ".PP\n" + Roff("The library the tool is made of decides and converts for programs too: from C++ through "
+                          "CharsetRecode/CharsetEncoding.h, from C through CharsetRecode/charsetrecode.h, both in the "
+                          "libcharsetrecode-dev package and found by pkg-config charsetrecode.") + "\n";
   return page;
 }
 

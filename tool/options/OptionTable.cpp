@@ -104,6 +104,11 @@ const std::vector<OptionSpec>& OptionTable() {
       {Id::NoSync, '\0', "no-sync", nullptr, "to-utf8 convert",
        "Do not flush a new file to disk before it takes the place of the old one (with --in-place, or an OUT "
        "that exists): faster, but a system crash may leave it empty."},
+      {Id::All, 'a', "all", nullptr, "list",
+       "List every charset iconv converts here, by its name and its aliases, not only those a decision weighs."},
+      {Id::Json, '\0', "json", nullptr, "list",
+       "Print one JSON object a line for each charset: its name, its script and languages (without --all), its "
+       "aliases."},
       {Id::Help, 'h', "help", nullptr, "*", "Show this help and stop."},
       {Id::Version, 'V', "version", nullptr, "*", "Show the version and stop."},
   };

@@ -30,6 +30,7 @@ enum class OptionId {
   BreakLinks,
   DropAttributes,
   NoSync,
+  All,
   Help,
   Version,
 };
