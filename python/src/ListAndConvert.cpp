@@ -9,6 +9,7 @@
 #include <CharsetRecode/CharsetErrors.h>
 #include <CharsetRecode/CharsetList.h>
 
+#include "Conversions.h"
 #include "MemoryFiles.h"
 
 namespace py = pybind11;
@@ -57,7 +58,7 @@ Unrepresentable UnrepresentableOf(const std::string& name) {
 // data from `from` (or the charset the library's policy chooses) to `to`, as the library
 // converts: the converted bytes, and each character `to` lacks failed,
 // replaced or dropped as `unrepresentable` says.
-py::bytes Convert(const py::object& data, const std::string& to, const std::optional<std::string>& from, bool mark,
+py::bytes Convert(const py::object& data, const std::string& to, const std::optional<std::string>& from, bool force, bool mark,
                   bool keepDeclarations, bool unicodeMark, const std::string& unrepresentable) {
   if (py::isinstance<py::str>(data))
     throw py::type_error("convert takes bytes, not str: encode the text, or use to_utf8 for a file's path");
@@ -77,29 +78,21 @@ py::bytes Convert(const py::object& data, const std::string& to, const std::opti
     throw py::type_error("the data must be a contiguous buffer");
   const std::string bytes(static_cast<const char*>(view.ptr), static_cast<std::size_t>(view.size * view.itemsize));
   std::string converted;
-  std::optional<std::string> undecided; // why the decision has no answer
   try {
     const py::gil_scoped_release released;
     const auto input = InputOfBytes(bytes);
     MemoryOutput output;
-    if (from) {
-      CharsetEncoding::Convert(*input, output.Stream(), *from, to, options);
-    } else {
-      // The charset the library's conversion policy chooses.
-      const Tarsel::Core::ConversionChoice choice = CharsetEncoding::ChooseConversion(*input, "");
-      if (!choice.Converts())
-        undecided = choice.reason;
-      else if (to == CharsetEncoding::UTF8)
-        CharsetEncoding::ConvertToUtf8(*input, output.Stream(), choice, options);
-      else
-        CharsetEncoding::Convert(*input, output.Stream(), choice.charset, to, options);
-    }
+    // By the library's conversion policy, as to_utf8 and the tool: a named
+    // charset checked, or the decision over all of the data.
+    ConversionRequest request;
+    request.from = from.value_or("");
+    request.choice.force = force;
+    const Tarsel::Core::ConversionChoice choice = ChooseConversion(*input, request);
+    CharsetEncoding::Convert(*input, output.Stream(), choice, to, options);
     converted = output.Contents();
   } catch (const Tarsel::Core::UnrepresentableCharacter& lacking) {
     RaiseRecodeError(lacking.what(), lacking.byte_offset(), lacking.charset());
   }
-  if (undecided)
-    RaiseRecodeError(*undecided + ", no text to convert", std::nullopt, std::nullopt);
   return py::bytes(converted);
 }
 
@@ -110,7 +103,7 @@ void AddListAndConvert(py::module_& module) {
              "The charsets a decision weighs, each a dict of its charset, script, languages and aliases; with "
              "all=True every charset iconv converts, with its aliases: what charset-recode list shows.");
   module.def("convert", &Convert, py::arg("data"), py::kw_only(), py::arg("to"), py::arg("from_") = py::none(),
-             py::arg("mark") = false, py::arg("keep_declarations") = false, py::arg("unicode_mark") = true,
+             py::arg("force") = false, py::arg("mark") = false, py::arg("keep_declarations") = false, py::arg("unicode_mark") = true,
              py::arg("unrepresentable") = "fail",
              "data (bytes) from from_ (None: the charset decided) to the charset to, as bytes.");
 }

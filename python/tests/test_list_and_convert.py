@@ -95,3 +95,11 @@ def test_a_character_the_target_lacks_fails_or_is_replaced_or_dropped():
 def test_each_failure_raises_its_error(data, kwargs, raised, message):
     with pytest.raises(raised, match=re.escape(message)):
         charsetrecode.convert(data, **kwargs)
+
+
+def test_a_named_charset_that_reads_no_language_is_refused_unless_forced():
+    greek = "Η συνάντηση της επιτροπής έγινε την Τρίτη, και όλοι συμφώνησαν για τον προϋπολογισμό.\n"
+    data = greek.encode("cp1253")
+    with pytest.raises(charsetrecode.RecodeError, match="KOI8-R reads it as no language .*Greek.*force=True"):
+        charsetrecode.convert(data, to="UTF-8", from_="KOI8-R")
+    assert charsetrecode.convert(data, to="UTF-8", from_="KOI8-R", force=True) == data.decode("koi8_r").encode()

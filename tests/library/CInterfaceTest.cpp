@@ -182,6 +182,21 @@ TEST(CInterfaceConversion, ACharacterTheTargetLacksFailsOrIsReplacedOrDroppedAnd
   EXPECT_EQ(replaced.bytes.substr(0, 5), "a\nb\nc");
 }
 
+// A named charset is checked as the tool checks it: Greek named as KOI8-R
+// is refused with both readings named, and converted as named when forced.
+TEST(CInterfaceConversion, ANamedCharsetThatReadsNoLanguageIsRefusedUnlessForced) {
+  const std::string greek = *IconvFromUtf8("WINDOWS-1253", *ReadFile(kCorpus + "/greek/UTF-8.txt"));
+  const Converted refused = ConvertBuffer(greek, "KOI8-R", nullptr);
+  EXPECT_EQ(refused.status, CHARSETRECODE_ERROR_UNDECIDED);
+  EXPECT_EQ(refused.message.find("KOI8-R reads it as no language ("), 0u) << refused.message;
+  EXPECT_NE(refused.message.find("reads it as Greek"), std::string::npos) << refused.message;
+  EXPECT_EQ(refused.bytes, "");
+
+  const Converted forced = ConvertBuffer(greek, "KOI8-R", nullptr, CHARSETRECODE_FORCE);
+  ASSERT_EQ(forced.status, CHARSETRECODE_OK) << forced.message;
+  EXPECT_EQ(forced.bytes, *IconvToUtf8("KOI8-R", greek));
+}
+
 struct FailureCase {
   const char* name;
   std::string input;

@@ -141,7 +141,7 @@ ConversionOptions OptionsOf(unsigned flags) {
     throw ArgumentError("CHARSETRECODE_REPLACE and CHARSETRECODE_DROP exclude each other");
   constexpr unsigned known =
       CHARSETRECODE_MARK | CHARSETRECODE_KEEP_DECLARATIONS | CHARSETRECODE_NO_UNICODE_MARK | CHARSETRECODE_REPLACE |
-      CHARSETRECODE_DROP;
+      CHARSETRECODE_DROP | CHARSETRECODE_FORCE;
   if ((flags & ~known) != 0)
     throw ArgumentError("unknown flags " + std::to_string(flags & ~known));
   ConversionOptions options;
@@ -154,23 +154,19 @@ ConversionOptions OptionsOf(unsigned flags) {
   return options;
 }
 
-// From `from` as the caller names it; without, from the charset the
-// library's conversion policy chooses (the decision over all of the input,
-// binary data and no answer refused): to UTF-8 as that choice converts, to
-// any other charset from the charset it chose.
+// By the library's conversion policy, as the tool converts: `from` as the
+// caller names it, checked (unless CHARSETRECODE_FORCE), or the decision
+// over all of the input; binary data and no answer refused.
 ConversionResult ConvertStream(DataInputFile& input, DataOutputFile& output, const std::string& from,
                                const std::string& to, unsigned flags) {
   const ConversionOptions options = OptionsOf(flags);
-  const std::string target = to.empty() ? CharsetEncoding::UTF8 : to;
-  if (!from.empty())
-    return CharsetEncoding::Convert(input, output, from, target, options);
-  const ConversionChoice choice = CharsetEncoding::ChooseConversion(input, "");
+  ChoiceOptions choosing;
+  choosing.force = (flags & CHARSETRECODE_FORCE) != 0;
+  const ConversionChoice choice = CharsetEncoding::ChooseConversion(input, from, choosing);
   if (!choice.Converts())
     throw NoAnswer(choice.reason.empty() ? std::string(charsetrecode_status_message(CHARSETRECODE_ERROR_UNDECIDED))
                                          : choice.reason);
-  if (target == CharsetEncoding::UTF8)
-    return CharsetEncoding::ConvertToUtf8(input, output, choice, options);
-  return CharsetEncoding::Convert(input, output, choice.charset, target, options);
+  return CharsetEncoding::Convert(input, output, choice, to.empty() ? CharsetEncoding::UTF8 : to, options);
 }
 
 void Count(const ConversionResult& result, charsetrecode_counts* counts) {

@@ -29,7 +29,8 @@ typedef enum charsetrecode_status {
   CHARSETRECODE_ERROR_UNSUPPORTED_CHARSET = 3, /* iconv cannot convert from or to the charset */
   CHARSETRECODE_ERROR_INVALID_INPUT = 4,     /* the input is not text in the charset it is read as */
   CHARSETRECODE_ERROR_UNREPRESENTABLE = 5,   /* a character the target charset has no form for */
-  CHARSETRECODE_ERROR_UNDECIDED = 6,         /* no charset was named and the decision has no answer */
+  CHARSETRECODE_ERROR_UNDECIDED = 6,         /* no charset reads the input: the decision has no answer, or the
+                                                named one reads it as no language while another reads it */
   CHARSETRECODE_ERROR_NO_MEMORY = 7,
   CHARSETRECODE_ERROR_INTERNAL = 8           /* any other failure */
 } charsetrecode_status;
@@ -95,7 +96,8 @@ enum {
   CHARSETRECODE_KEEP_DECLARATIONS = 2, /* to UTF-8: leave the text's own word of its charset as it is */
   CHARSETRECODE_NO_UNICODE_MARK = 4,   /* to UTF-16 or UTF-32: no mark, big-endian */
   CHARSETRECODE_REPLACE = 8,           /* a character the target lacks: iconv's transliteration of it */
-  CHARSETRECODE_DROP = 16              /* a character the target lacks: left out */
+  CHARSETRECODE_DROP = 16,             /* a character the target lacks: left out */
+  CHARSETRECODE_FORCE = 32             /* `from` as named, even where it reads the text as no language */
 };
 
 /* What a conversion did. */
@@ -107,10 +109,14 @@ typedef struct charsetrecode_counts {
 } charsetrecode_counts;
 
 /* Converts the file `in` from `from` to `to` into the file `out`, which is
- * created or emptied. `from` NULL: the charset the library's conversion
- * policy chooses (a byte-order mark, or the decision over all of the
- * content), CHARSETRECODE_ERROR_UNDECIDED when the decision has no answer
- * or the input is binary data; `to` NULL: UTF-8. Any charset iconv
+ * created or emptied, by the library's conversion policy, as the tool
+ * converts. `from` NULL: the charset it chooses (a byte-order mark, or the
+ * decision over all of the content), CHARSETRECODE_ERROR_UNDECIDED when the
+ * decision has no answer or the input is binary data. `from` named: a mark
+ * or UTF-8 content still says what it is, and a `from` that reads the text
+ * as no language while another charset reads it is
+ * CHARSETRECODE_ERROR_UNDECIDED, with both named, unless
+ * CHARSETRECODE_FORCE. `to` NULL: UTF-8. Any charset iconv
  * converts, and every name the decision answers. `out` may not be `in`.
  * On a failure during the conversion `out` holds the text before the
  * fault. `counts` may be NULL. */
