@@ -202,12 +202,15 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
   const std::vector<const LanguageModel*>& models = ModelsOf(row);
   const std::vector<BytePlaces>& places = PlacesOf(row);
   std::vector<std::pair<std::uint64_t, std::size_t>> ranked;
+  std::vector<std::uint64_t> around(models.size());
+  for (std::size_t i = 0; i < models.size(); ++i)
+    around[i] = ContextCost(places[i], bytes.context);
+  const std::uint64_t leastLatin = LeastLatinContext(models, around);
   for (std::size_t i = 0; i < models.size(); ++i) {
     std::uint64_t cost = 0;
     for (const std::uint8_t byte : bytes.highPresent)
       cost += std::uint64_t(places[i].cost[byte]) * bytes.highCounts[byte];
-    cost += ContextCost(places[i], bytes.context);
-    ranked.emplace_back(cost, i);
+    ranked.emplace_back(cost + WeighedContext(*models[i], around[i], leastLatin), i);
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return ranked;
@@ -224,10 +227,18 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
   std::uint64_t shifts = 0;
   bool first = true;
   LanguageFit fit;
+  std::vector<std::uint64_t> arounds(models.size());
+  for (const std::size_t i : languages)
+    arounds[i] = ContextCost(places[i], bytes.context);
+  std::uint64_t leastLatin = UINT64_MAX;
+  for (const std::size_t i : languages)
+    if (models[i]->script == Script::Latin)
+      leastLatin = std::min(leastLatin, arounds[i]);
+  std::uint64_t fitKey = UINT64_MAX;
   for (const std::size_t i : languages) {
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
     const BytePlaces& at = places[i];
-    const std::uint64_t around = ContextCost(at, bytes.context);
+    const std::uint64_t around = arounds[i];
     std::uint64_t cost = 0;
     if (first) {
       for (const BytePair& pair : bytes.pairs) {
@@ -240,8 +251,11 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
         cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
     }
     cost += shifts * models[i]->caseShiftCost;
-    if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
+    const std::uint64_t key = cost + WeighedContext(*models[i], around, leastLatin);
+    if (fit.model == nullptr || key < fitKey) {
       fit = {models[i], cost, around};
+      fitKey = key;
+    }
   }
   return fit;
 }
