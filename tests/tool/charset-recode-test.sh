@@ -220,7 +220,7 @@ check "--in-place left bad.txt" "$work/many/bad.txt" 6162812063
 { head -c 70000 /dev/zero | tr '\0' 'a'; printf '\xff'; } >"$work/late.txt"
 cp "$work/late.txt" "$work/late.before"
 expect "to-utf8 --in-place judges all of a file whose head is ASCII" 1 "" \
-  "^charset-recode: $work/late.txt: (no charset reads it as plausible text|cannot tell .* bits apart \\(1 non-ASCII byte\\)); .*$work/late.txt was left unchanged\$" -- \
+  "^charset-recode: $work/late.txt: no charset reads it as plausible text: .*; $work/late.txt was left unchanged\$" -- \
   "$tool" to-utf8 --in-place "$work/late.txt"
 cmp -s "$work/late.txt" "$work/late.before" || { echo "FAIL --in-place changed late.txt"; failures=$((failures + 1)); }
 [ "$(ls -A "$work/many" | wc -l)" = 5 ] || { echo "FAIL --in-place left files behind: $(ls -A "$work/many")"; failures=$((failures + 1)); }

@@ -85,12 +85,12 @@ cp "$koi8" "$work/dry.txt"
 cp "$work/notes.txt" "$work/dry-notes.txt"
 { head -c 70000 /dev/zero | tr '\0' 'a'; printf '\xff'; } >"$work/late.txt"
 before=$(cat "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt" | cksum)
-# The byte after 70,000 of ASCII takes part in the decision: one character
-# is no text in any page, or too little to tell the pages apart.
+# The byte after 70,000 of ASCII takes part in the decision: read in any
+# page, it is no text.
 expect "to-utf8 --dry-run --in-place prints every decision and fails as the run would" 1 \
   "$work/dry.txt: $koi8Line" \
   "^charset-recode: $work/dry-notes.txt: cannot tell ISO-8859-2 .*; name it with --from ISO-8859-2 or --from WINDOWS-1250; $work/dry-notes.txt was left unchanged
-charset-recode: $work/late.txt: (no charset reads it as plausible text|cannot tell .* bits apart \\(1 non-ASCII byte\\)); name it with --from[^;]*; $work/late.txt was left unchanged
+charset-recode: $work/late.txt: no charset reads it as plausible text: .*; name it with --from; $work/late.txt was left unchanged
 charset-recode: 1 to convert, 2 refused; a dry run, nothing written\$" -- \
   "$tool" to-utf8 --dry-run --in-place "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt"
 [ "$(cat "$work/dry.txt" "$work/dry-notes.txt" "$work/late.txt" | cksum)" = "$before" ] || fail "--dry-run changed a file"

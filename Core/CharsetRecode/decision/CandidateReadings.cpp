@@ -202,15 +202,12 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
   const std::vector<const LanguageModel*>& models = ModelsOf(row);
   const std::vector<BytePlaces>& places = PlacesOf(row);
   std::vector<std::pair<std::uint64_t, std::size_t>> ranked;
-  std::vector<std::uint64_t> around(models.size());
-  for (std::size_t i = 0; i < models.size(); ++i)
-    around[i] = ContextCost(places[i], bytes.context);
-  const std::uint64_t leastLatin = LeastLatinContext(models, around);
   for (std::size_t i = 0; i < models.size(); ++i) {
     std::uint64_t cost = 0;
     for (const std::uint8_t byte : bytes.highPresent)
       cost += std::uint64_t(places[i].cost[byte]) * bytes.highCounts[byte];
-    ranked.emplace_back(cost + WeighedContext(*models[i], around[i], leastLatin), i);
+    cost += ContextCost(places[i], bytes.context);
+    ranked.emplace_back(cost, i);
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return ranked;
@@ -227,18 +224,10 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
   std::uint64_t shifts = 0;
   bool first = true;
   LanguageFit fit;
-  std::vector<std::uint64_t> arounds(models.size());
-  for (const std::size_t i : languages)
-    arounds[i] = ContextCost(places[i], bytes.context);
-  std::uint64_t leastLatin = UINT64_MAX;
-  for (const std::size_t i : languages)
-    if (models[i]->script == Script::Latin)
-      leastLatin = std::min(leastLatin, arounds[i]);
-  std::uint64_t fitKey = UINT64_MAX;
   for (const std::size_t i : languages) {
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
     const BytePlaces& at = places[i];
-    const std::uint64_t around = arounds[i];
+    const std::uint64_t around = ContextCost(at, bytes.context);
     std::uint64_t cost = 0;
     if (first) {
       for (const BytePair& pair : bytes.pairs) {
@@ -251,11 +240,8 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
         cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
     }
     cost += shifts * models[i]->caseShiftCost;
-    const std::uint64_t key = cost + WeighedContext(*models[i], around, leastLatin);
-    if (fit.model == nullptr || key < fitKey) {
+    if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {models[i], cost, around};
-      fitKey = key;
-    }
   }
   return fit;
 }
@@ -489,6 +475,48 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     candidate.language = fit.model;
     candidate.cost = fit.cost;
     candidate.contextCost = fit.contextCost;
+  }
+  // The likeliest single-byte reading's language is what the others are
+  // weighed against: each page that writes it is scored in it too, so that
+  // two readings of nearly the same text are told apart in one language,
+  // not each in a language that its characters alone happened to rank first.
+  const auto scoredByTable = [](const CandidateReading& candidate) {
+    return candidate.Viable() && candidate.language != nullptr && candidate.row->kind == CharsetKind::SingleByte &&
+           !candidate.composes;
+  };
+  std::uint64_t leastAround = UINT64_MAX;
+  for (const CandidateReading& candidate : candidates)
+    if (scoredByTable(candidate) && candidate.language->script == Script::Latin)
+      leastAround = std::min(leastAround, candidate.contextCost);
+  // As the weighing will have it: the letters around weigh among the Latin
+  // languages only.
+  const auto weighed = [&](const CandidateReading& candidate) {
+    return candidate.cost + candidate.row->priorBits * std::uint64_t(weights::kCostUnitsPerBit) +
+           (candidate.language->script == Script::Latin ? candidate.contextCost - leastAround : 0);
+  };
+  const CandidateReading* leader = nullptr;
+  for (const CandidateReading& candidate : candidates)
+    if (scoredByTable(candidate) && (leader == nullptr || weighed(candidate) < weighed(*leader)))
+      leader = &candidate;
+  const LanguageModel* leading = leader != nullptr ? leader->language : nullptr;
+  for (CandidateReading& candidate : candidates) {
+    if (leading == nullptr || !candidate.Viable() || candidate.language == nullptr || candidate.language == leading ||
+        candidate.row->kind != CharsetKind::SingleByte || candidate.composes)
+      continue;
+    const std::vector<const LanguageModel*>& models = ModelsOf(*candidate.row);
+    const auto at = std::find(models.begin(), models.end(), leading);
+    if (at == models.end())
+      continue;
+    const LanguageFit fit =
+        BestFitOfTable(*candidate.row, {static_cast<std::size_t>(at - models.begin())}, bytes);
+    // The letters around weigh among the Latin languages only, as the
+    // weighing has them; to another script's they are markup or foreign words.
+    const bool latin = leading->script == Script::Latin;
+    if (fit.cost + (latin ? fit.contextCost : 0) < candidate.cost + (latin ? candidate.contextCost : 0)) {
+      candidate.language = fit.model;
+      candidate.cost = fit.cost;
+      candidate.contextCost = fit.contextCost;
+    }
   }
 
   // The readings through iconv, scored from their text; a multi-byte one

@@ -232,41 +232,18 @@ const ScoringModel& ScoringModelOf(const LanguageModel& model) {
   return scoring[static_cast<std::size_t>(&model - LanguageModels())].Get([&] { return ScoringModel(model); });
 }
 
-std::uint64_t LeastLatinContext(const std::vector<const LanguageModel*>& models,
-                                const std::vector<std::uint64_t>& contextCosts) {
-  std::uint64_t least = UINT64_MAX;
-  for (std::size_t i = 0; i < models.size(); ++i)
-    if (models[i]->script == Script::Latin)
-      least = std::min(least, contextCosts[i]);
-  return least;
-}
-
-std::uint64_t WeighedContext(const LanguageModel& model, std::uint64_t contextCost, std::uint64_t leastLatin) {
-  return model.script == Script::Latin ? contextCost - leastLatin : 0;
-}
-
 LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs,
                     const AsciiLetters& context, std::uint64_t caseShifts) {
-  std::vector<std::uint64_t> arounds;
-  arounds.reserve(models.size());
+  LanguageFit fit;
   for (const LanguageModel* model : models) {
     const ScoringModel& scoring = ScoringModelOf(*model);
     std::uint64_t around = 0;
     for (std::size_t letter = 0; letter < context.size(); ++letter)
       if (context[letter] != 0)
         around += std::uint64_t(scoring.CharacterCost(char32_t('a' + letter))) * context[letter];
-    arounds.push_back(around);
-  }
-  const std::uint64_t leastLatin = LeastLatinContext(models, arounds);
-  LanguageFit fit;
-  std::uint64_t fitKey = UINT64_MAX;
-  for (std::size_t i = 0; i < models.size(); ++i) {
-    const std::uint64_t cost = ScoringModelOf(*models[i]).CostOf(pairs) + caseShifts * models[i]->caseShiftCost;
-    const std::uint64_t key = cost + WeighedContext(*models[i], arounds[i], leastLatin);
-    if (fit.model == nullptr || key < fitKey) {
-      fit = {models[i], cost, arounds[i]};
-      fitKey = key;
-    }
+    const std::uint64_t cost = scoring.CostOf(pairs) + caseShifts * model->caseShiftCost;
+    if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
+      fit = {model, cost, around};
   }
   return fit;
 }

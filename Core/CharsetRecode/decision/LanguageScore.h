@@ -75,15 +75,6 @@ const ScoringModel& ScoringModelOf(const LanguageModel& model);
 // characters that readings tell apart, the same in every reading.
 using AsciiLetters = std::array<std::uint32_t, 26>;
 
-// The ASCII letters around are words of a language written in Latin
-// letters, and markup or foreign words to any other: they choose among
-// the Latin languages only, each paying what it pays beyond the least of
-// them (`leastLatin`, LeastLatinContext() of the costs), as the weighing
-// has them pay.
-std::uint64_t LeastLatinContext(const std::vector<const LanguageModel*>& models,
-                                const std::vector<std::uint64_t>& contextCosts);
-std::uint64_t WeighedContext(const LanguageModel& model, std::uint64_t contextCost, std::uint64_t leastLatin);
-
 // The cheapest of `models` for `pairs` and the ASCII letters around them,
 // with both costs, each of `caseShifts` (a capital after a small letter)
 // paying the model's caseShiftCost; null for none.
