@@ -500,8 +500,10 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       leader = &candidate;
   const LanguageModel* leading = leader != nullptr ? leader->language : nullptr;
   for (CandidateReading& candidate : candidates) {
+    // A reading of the leader's text is weighed as the leader is: it needs
+    // no second score.
     if (leading == nullptr || !candidate.Viable() || candidate.language == nullptr || candidate.language == leading ||
-        candidate.row->kind != CharsetKind::SingleByte || candidate.composes)
+        candidate.row->kind != CharsetKind::SingleByte || candidate.composes || SameText(candidate, *leader, scan))
       continue;
     const std::vector<const LanguageModel*>& models = ModelsOf(*candidate.row);
     const auto at = std::find(models.begin(), models.end(), leading);
