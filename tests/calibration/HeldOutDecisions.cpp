@@ -4,7 +4,8 @@
 // sample written to a file, scanned and weighed as a decision weighs it. One
 // line a sample, for scripts/make-calibration: what the gates were given
 // (the likeliest reading, whether it is right, its lead and its evidence),
-// and what the library's decision answered (right, refused or wrong).
+// and what the library's decision answered (right, refused or wrong). Then
+// noise, for the floors: what the likeliest reading of each kind costs.
 //
 //   held_out_decisions HELD_OUT_DIR WORK_DIR [WRONG_DIR] > samples.tsv
 // WORK_DIR holds each sample while it is decided; WRONG_DIR, when given,
@@ -48,6 +49,11 @@ constexpr std::size_t kLeastSamples = 24000;
 constexpr std::size_t kLeastEach = 4;
 // Tries at a sample that holds a byte from 0x80 before the pair is left.
 constexpr int kTries = 40;
+// Samples of noise at each size, the sizes (where a multi-byte reading of
+// noise gives out), and the ASCII that stands between its bytes from 0x80.
+constexpr std::size_t kNoiseSamples = 600;
+constexpr std::size_t kNoiseSizes[] = {60, 80, 100, 140, 200, 1024};
+constexpr char kNoiseAscii[] = "abcdefghijklmnopqrstuvwxyz      .,\n";
 
 struct Converter {
   iconv_t handle;
@@ -222,7 +228,8 @@ int main(int argc, char** argv) {
       std::max(kLeastEach, (kLeastSamples + pairs.size() * std::size(kSizes) - 1) / (pairs.size() * std::size(kSizes)));
 
   std::cout << "language\tscript\tcharset\tsize\tbytes\tleader\tleader_prior\tleader_right\trunner_up\tlead_bits"
-               "\tevidence\tleader_bits_per_character\tleader_language\toutcome\n";
+               "\tevidence\tleader_bits_per_character\tleader_language\toutcome\tsyllables_bits_per_character"
+               "\talphabets_bits_per_character\n";
   for (const Pair& pair : pairs) {
     Converter encode(pair.row->name, "UTF-8");
     Converter decode("UTF-8", pair.row->name);
@@ -268,7 +275,7 @@ int main(int argc, char** argv) {
         line << pair.language->tag << '\t' << ScriptName(pair.language->script) << '\t' << pair.row->name << '\t'
              << size << '\t' << sample.size() << '\t';
         if (verdict.best == nullptr) {
-          line << "-\t-\t-\t-\t-\t-\t-\t-\t" << outcome << "\n";
+          line << "-\t-\t-\t-\t-\t-\t-\t-\t" << outcome << "\t-\t-\n";
           std::cout << line.str();
           continue;
         }
@@ -288,9 +295,61 @@ int main(int argc, char** argv) {
           std::snprintf(lead, sizeof lead, "%.3f", verdict.marginBits);
         line << verdict.best->row->name << '\t' << verdict.best->row->priorBits << '\t' << (leaderRight ? 1 : 0)
              << '\t' << (verdict.runnerUp ? verdict.runnerUp->row->name : "-") << '\t' << lead << '\t'
-             << verdict.best->units << '\t' << bits << '\t' << verdict.best->language->tag << '\t' << outcome << '\n';
+             << verdict.best->units << '\t' << bits << '\t' << verdict.best->language->tag << '\t' << outcome << "\t-\t-\n";
         std::cout << line.str();
       }
+    }
+  }
+  // Noise: bytes at random, more or less of them from 0x80, which no
+  // language wrote. What the likeliest reading of each kind costs is what
+  // that kind's floor stands below; any answer is wrong.
+  for (const std::size_t size : kNoiseSizes) {
+    for (std::size_t n = 0; n < kNoiseSamples; ++n) {
+      std::uint64_t seed = HashOf("noise/" + std::to_string(size) + "/" + std::to_string(n));
+      const unsigned highShare = 4 - n % 3; // in quarters: all, three, half
+      std::string sample;
+      while (sample.size() < size) {
+        seed = Mix(seed + 1);
+        const bool high = seed % 4 < highShare;
+        const unsigned value = unsigned(seed >> 8);
+        sample += high ? char(0x80 + value % 0x80) : kNoiseAscii[value % (sizeof kNoiseAscii - 1)];
+      }
+      std::ofstream(samplePath, std::ios::binary | std::ios::trunc) << sample;
+      const auto file = DataInputFile::Create(ioPath(samplePath));
+      const decision::InputScan scan = decision::ScanInput(*file, 64 * 1024, true);
+      const std::vector<decision::CandidateReading> readings =
+          decision::ReadCandidates(scan, scan.sample, scan.sampleCut, nullptr);
+      const decision::CandidateVerdict verdict = decision::Weigh(readings, scan, nullptr);
+      const bool answered = CharsetEncoding::DecideCharset(*DataInputFile::Create(ioPath(samplePath))).Answered();
+      double cheapest[2] = {-1, -1}; // alphabets, syllables
+      for (const decision::CandidateReading& reading : readings) {
+        if (!reading.Viable() || reading.language == nullptr || reading.units == 0)
+          continue;
+        double& kind = cheapest[decision::IsSyllabic(reading.language->script) ? 1 : 0];
+        const double bits = decision::BitsPerCharacter(reading);
+        if (kind < 0 || bits < kind)
+          kind = bits;
+      }
+      const auto bits = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", value);
+        return value < 0 ? std::string("-") : std::string(text);
+      };
+      std::cout << "-\tnoise\t-\t" << size << '\t' << sample.size() << '\t';
+      if (verdict.best == nullptr) {
+        std::cout << "-\t-\t-\t-\t-\t-\t-\t-\t";
+      } else {
+        char lead[32];
+        if (verdict.runnerUp == nullptr)
+          std::snprintf(lead, sizeof lead, "inf");
+        else
+          std::snprintf(lead, sizeof lead, "%.3f", verdict.marginBits);
+        std::cout << verdict.best->row->name << '\t' << verdict.best->row->priorBits << "\t0\t"
+                  << (verdict.runnerUp ? verdict.runnerUp->row->name : "-") << '\t' << lead << '\t'
+                  << verdict.best->units << '\t' << bits(decision::BitsPerCharacter(*verdict.best)) << '\t'
+                  << verdict.best->language->tag << '\t';
+      }
+      std::cout << (answered ? "wrong" : "refused") << '\t' << bits(cheapest[1]) << '\t' << bits(cheapest[0]) << '\n';
     }
   }
   return 0;

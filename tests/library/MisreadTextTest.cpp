@@ -44,6 +44,9 @@ CharsetDecision Decide(const std::string& bytes, const DecisionOptions& options 
 
 // A phrase of GB18030 repeated to 88 bytes: read two bytes a unit, it is
 // UTF-16BE Hangul, which no one wrote.
+// Kanji alone, as a list of names is written.
+const char* const kKanjiList = "上野桜浅川柳日光雪南峰岩大川泉鷹鷺鯉鮭金銀財宝美麗顔若恋願酒飲夜城域定期便宅配寿司岩峰雪嶺南川城跡先代当主\n";
+
 std::string ChineseRepeated() { return Repeated(In("GB18030", "完中北七老"), 9).substr(0, 88); }
 
 // A page whose meta tag names the Windows page while its bytes are KOI8-R.
@@ -95,9 +98,12 @@ struct Case {
 std::vector<Case> Cases() {
   return {
       // Unmarked UTF-16 is weighed among the legacy readings: 88 bytes of
-      // Chinese are not Hangul; a phrase said over and over is refused,
-      // its likeliest reading named.
-      {"ChineseIsNoUtf16Hangul", ChineseRepeated(), "", {"GB18030 (Chinese (Simplified), "}, {}},
+      // Chinese are not Hangul, and GB18030 leads every other reading.
+      {"ChineseIsNoUtf16Hangul", ChineseRepeated(), "GB18030", {}, {}},
+      // 53 kanji without kana cost more a character than the held-out text
+      // did, but no noise that long reads as syllables: Japanese, not the
+      // Hangul that UTF-16BE reads, nor the Cyrillic that MAC-CYRILLIC does.
+      {"AListOfKanjiIsJapanese", In("SHIFT_JIS", kKanjiList), "CP932", {}, {}},
       // The declaration breaks no tie here: KOI8-R reads it as Russian, far
       // likelier than the declared page does.
       {"ADeclarationFarBehindIsSetAside",

@@ -29,12 +29,20 @@ const CalibratedMargin kMargins[] = {
     {14, 12, 1},
 };
 
+// By kind (syllables or not), the least evidence from which a reading
+// may cost up to this many bits a character and be text.
+const CalibratedFloor kFloors[] = {
+    {false, 1, 14},
+    {true, 1, 15},
+    {true, 32, 17},
+    {true, 48, 21},
+};
+
 } // namespace
 
 const CalibratedMargin* CalibratedMargins() { return kMargins; }
 std::size_t CalibratedMarginCount() { return std::size(kMargins); }
-
-const std::uint32_t kCalibratedFloorBitsPerCharacter = 14;
-const std::uint32_t kCalibratedFloorBitsPerSyllable = 15;
+const CalibratedFloor* CalibratedFloors() { return kFloors; }
+std::size_t CalibratedFloorCount() { return std::size(kFloors); }
 
 } // namespace Tarsel::Core::decision

@@ -19,9 +19,19 @@ struct CalibratedMargin {
 const CalibratedMargin* CalibratedMargins();
 std::size_t CalibratedMarginCount();
 
-// The most bits a character, where the readings could differ, that the
-// held-out text's right readings stayed under, but for one in a thousand.
-extern const std::uint32_t kCalibratedFloorBitsPerCharacter;
-extern const std::uint32_t kCalibratedFloorBitsPerSyllable;
+// From `leastEvidence` characters scored on, up to the next row's of its
+// kind, the most bits a character that a reading of an alphabet, or of
+// syllables, may cost and be text: over what the held-out text's right
+// readings stayed under but for one in a thousand, under what noise read as
+// that kind costs.
+struct CalibratedFloor {
+  bool syllables;
+  std::uint64_t leastEvidence;
+  std::uint32_t floorBits;
+};
+
+// Alphabets, then syllables, each by least evidence, ascending.
+const CalibratedFloor* CalibratedFloors();
+std::size_t CalibratedFloorCount();
 
 } // namespace Tarsel::Core::decision

@@ -476,6 +476,50 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     candidate.cost = fit.cost;
     candidate.contextCost = fit.contextCost;
   }
+  // The likeliest single-byte reading's language is what the others are
+  // weighed against: each page that writes it is scored in it too, so that
+  // two readings of nearly the same text are told apart in one language,
+  // not each in a language that its characters alone happened to rank first.
+  const auto scoredByTable = [](const CandidateReading& candidate) {
+    return candidate.Viable() && candidate.language != nullptr && candidate.row->kind == CharsetKind::SingleByte &&
+           !candidate.composes;
+  };
+  std::uint64_t leastAround = UINT64_MAX;
+  for (const CandidateReading& candidate : candidates)
+    if (scoredByTable(candidate) && candidate.language->script == Script::Latin)
+      leastAround = std::min(leastAround, candidate.contextCost);
+  // As the weighing will have it: the letters around weigh among the Latin
+  // languages only.
+  const auto weighed = [&](const CandidateReading& candidate) {
+    return candidate.cost + candidate.row->priorBits * std::uint64_t(weights::kCostUnitsPerBit) +
+           (candidate.language->script == Script::Latin ? candidate.contextCost - leastAround : 0);
+  };
+  const CandidateReading* leader = nullptr;
+  for (const CandidateReading& candidate : candidates)
+    if (scoredByTable(candidate) && (leader == nullptr || weighed(candidate) < weighed(*leader)))
+      leader = &candidate;
+  const LanguageModel* leading = leader != nullptr ? leader->language : nullptr;
+  for (CandidateReading& candidate : candidates) {
+    // A reading of the leader's text is weighed as the leader is: it needs
+    // no second score.
+    if (leading == nullptr || !candidate.Viable() || candidate.language == nullptr || candidate.language == leading ||
+        candidate.row->kind != CharsetKind::SingleByte || candidate.composes || SameText(candidate, *leader, scan))
+      continue;
+    const std::vector<const LanguageModel*>& models = ModelsOf(*candidate.row);
+    const auto at = std::find(models.begin(), models.end(), leading);
+    if (at == models.end())
+      continue;
+    const LanguageFit fit =
+        BestFitOfTable(*candidate.row, {static_cast<std::size_t>(at - models.begin())}, bytes);
+    // The letters around weigh among the Latin languages only, as the
+    // weighing has them; to another script's they are markup or foreign words.
+    const bool latin = leading->script == Script::Latin;
+    if (fit.cost + (latin ? fit.contextCost : 0) < candidate.cost + (latin ? candidate.contextCost : 0)) {
+      candidate.language = fit.model;
+      candidate.cost = fit.cost;
+      candidate.contextCost = fit.contextCost;
+    }
+  }
 
   // The readings through iconv, scored from their text; a multi-byte one
   // (never of a Latin language) after its superset, and not at all when

@@ -307,6 +307,11 @@ CharsetDecision CharsetEncoding::DecideCharset(DataInputFile& input, const Decis
   const Weighed weighed = WeighSample(decision, scan, scan.sample, scan.sampleCut, declaredRow);
   if (weighed.twoCharsets)
     return decision;
+  if (options.unicodeOnly && decision.Answered() && decision.charset.rfind("UTF-", 0) != 0) {
+    // A legacy page read it best: no Unicode, which is all that was asked.
+    NoAnswer(decision, "no Unicode, and its charset not weighed (" + NonAsciiBytes(decision.nonAsciiBytes) + ")");
+    return decision;
+  }
   const std::vector<std::string>& tied = weighed.tied;
   if (decision.nonAsciiBytes == 0 && !decision.Answered()) {
     // Escapes that designate no set, or text between them that no seven-bit

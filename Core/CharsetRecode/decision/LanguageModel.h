@@ -7,6 +7,11 @@ namespace Tarsel::Core::decision {
 
 // The writing systems that the legacy charsets serve.
 enum class Script : std::uint8_t { Latin, Cyrillic, Greek, Hebrew, Arabic, Thai, Japanese, Chinese, Korean };
+// The scripts written in syllables and ideographs, a character of which
+// carries more than a letter does.
+constexpr bool IsSyllabic(Script script) {
+  return script == Script::Japanese || script == Script::Chinese || script == Script::Korean;
+}
 
 // How a language's text runs, learnt from real text (the tables are written
 // by scripts/make-language-models). Text is folded before it is counted or

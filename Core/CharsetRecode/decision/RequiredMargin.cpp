@@ -44,9 +44,18 @@ double RequiredMarginBits(std::uint64_t evidence, const CharsetRow& leader) {
   return strictest;
 }
 
-double FloorBitsPerCharacter(Script script) {
-  const bool syllables = script == Script::Japanese || script == Script::Chinese || script == Script::Korean;
-  return syllables ? kCalibratedFloorBitsPerSyllable : kCalibratedFloorBitsPerCharacter;
+double FloorBitsPerCharacter(Script script, std::uint64_t evidence) {
+  double floor = 0;
+  bool found = false;
+  for (std::size_t i = 0; i < CalibratedFloorCount(); ++i) {
+    const CalibratedFloor& row = CalibratedFloors()[i];
+    // The first row of a kind holds from no evidence at all.
+    if (row.syllables == IsSyllabic(script) && (!found || row.leastEvidence <= evidence)) {
+      floor = row.floorBits;
+      found = true;
+    }
+  }
+  return floor;
 }
 
 } // namespace Tarsel::Core::decision

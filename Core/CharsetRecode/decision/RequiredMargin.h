@@ -12,7 +12,8 @@ namespace Tarsel::Core::decision {
 // ever enough.
 double RequiredMarginBits(std::uint64_t evidence, const CharsetRow& leader);
 
-// The most bits a character a reading of `script` may cost and be text.
-double FloorBitsPerCharacter(Script script);
+// The most bits a character a reading of `script` may cost and be text,
+// over `evidence` characters scored.
+double FloorBitsPerCharacter(Script script, std::uint64_t evidence);
 
 } // namespace Tarsel::Core::decision
