@@ -15,18 +15,17 @@ namespace {
 const CalibratedMargin kMargins[] = {
     {0, 1, UINT32_MAX},
     {0, 2, 20},
-    {0, 24, 16},
+    {0, 24, 10},
     {0, 48, 8},
     {0, 512, 1},
     {6, 1, UINT32_MAX},
-    {6, 2, 24},
-    {6, 16, 14},
+    {6, 2, 16},
+    {6, 8, 14},
     {6, 24, 8},
     {6, 512, 1},
     {14, 1, UINT32_MAX},
     {14, 2, 14},
-    {14, 4, 2},
-    {14, 12, 1},
+    {14, 4, 1},
 };
 
 // By kind (syllables or not), the least evidence from which a reading

@@ -38,7 +38,44 @@ struct BytePairs {
   std::vector<std::uint8_t> highPresent; // the bytes from 0x80 that it holds, in order
   AsciiLetters context{};
   bool adjacentHighBytes = false;
+  // Each byte from 0x80 that stands alone among ASCII words (its nearest
+  // letters on either side ASCII ones) or against a digit: what a page
+  // costs that reads it as a letter of another alphabet.
+  std::array<std::uint32_t, 256> loneAmongAscii{};
 };
+
+bool IsAsciiLetter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
+bool IsAsciiDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+
+// Whether the nearest letter from `at` on in `step`'s direction is an ASCII
+// one, or there is none; bytes from 0x80 count as letters.
+bool AsciiLetterOrNoneBeyond(const std::string& sample, std::ptrdiff_t at, std::ptrdiff_t step) {
+  for (std::ptrdiff_t i = at; i >= 0 && i < static_cast<std::ptrdiff_t>(sample.size()); i += step) {
+    const auto byte = static_cast<std::uint8_t>(sample[static_cast<std::size_t>(i)]);
+    if (byte >= 0x80)
+      return false;
+    if (IsAsciiLetter(byte))
+      return true;
+  }
+  return true;
+}
+
+void CountLoneHighBytes(const std::string& sample, BytePairs& bytes) {
+  const auto at = [&](std::size_t i) { return i < sample.size() ? static_cast<std::uint8_t>(sample[i]) : std::uint8_t(' '); };
+  for (std::size_t i = 0; i < sample.size(); ++i) {
+    const std::uint8_t byte = at(i);
+    if (byte < 0x80)
+      continue;
+    const std::uint8_t before = i == 0 ? std::uint8_t(' ') : at(i - 1);
+    const std::uint8_t after = at(i + 1);
+    if (before >= 0x80 || after >= 0x80 || IsAsciiLetter(before) || IsAsciiLetter(after))
+      continue;
+    const bool againstDigit = IsAsciiDigit(before) || IsAsciiDigit(after);
+    const auto place = static_cast<std::ptrdiff_t>(i);
+    if (againstDigit || (AsciiLetterOrNoneBeyond(sample, place - 1, -1) && AsciiLetterOrNoneBeyond(sample, place + 1, 1)))
+      ++bytes.loneAmongAscii[byte];
+  }
+}
 
 BytePairs PairBytes(const std::string& sample) {
   BytePairs bytes;
@@ -78,6 +115,7 @@ BytePairs PairBytes(const std::string& sample) {
   for (unsigned byte = 0x80; byte < 256; ++byte)
     if (bytes.highCounts[byte] != 0)
       bytes.highPresent.push_back(static_cast<std::uint8_t>(byte));
+  CountLoneHighBytes(sample, bytes);
   std::sort(touched.begin(), touched.end());
   bytes.pairs.reserve(touched.size());
   for (const std::uint16_t key : touched)
@@ -111,6 +149,29 @@ const ByteReadings& ReadingsOf(const CharsetRow& row) {
 }
 
 const std::array<char32_t, 256>& FoldedTable(const CharsetRow& row) { return ReadingsOf(row).folded; }
+
+// A lone letter of another alphabet among ASCII words, or against a digit
+// ("45°" read as Cyrillic "45а"), costs what two alphabets meeting
+// in a word cost: no language writes its letters so, and a page that reads
+// Latin text's few accents as such letters would otherwise read them as that
+// language's one-letter words. The Greek letters that Latin text writes
+// as symbols, those a Western DOS page holds ("PI/π", "10 Ω"), pay nothing.
+bool IsGreekSymbol(char32_t c) {
+  static constexpr char32_t kSymbols[] = {U'α', U'Γ', U'δ', U'ε', U'Θ', U'μ', U'π', U'Σ', U'σ', U'τ', U'Φ', U'φ', U'Ω'};
+  return std::find(std::begin(kSymbols), std::end(kSymbols), c) != std::end(kSymbols);
+}
+
+std::uint64_t LoneLettersCost(const BytePairs& bytes, const CharsetRow& row) {
+  std::uint64_t cost = 0;
+  for (const std::uint8_t byte : bytes.highPresent) {
+    if (bytes.loneAmongAscii[byte] == 0 || row.table[byte] == kNoCharacter)
+      continue;
+    const Alphabet alphabet = AlphabetOf(row.table[byte]);
+    if (alphabet != Alphabet::None && alphabet != Alphabet::Latin && !IsGreekSymbol(row.table[byte]))
+      cost += std::uint64_t(weights::kAlphabetsMeet) * bytes.loneAmongAscii[byte];
+  }
+  return cost;
+}
 
 // How often the row reads a small letter then a capital in the byte pairs.
 std::uint64_t CaseShiftsThroughTable(const BytePairs& bytes, const CharsetRow& row) {
@@ -243,6 +304,7 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {models[i], cost, around};
   }
+  fit.cost += LoneLettersCost(bytes, row);
   return fit;
 }
 
@@ -537,7 +599,7 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
         candidate.row->kind == CharsetKind::SingleByte ? CaseShiftsThroughTable(bytes, *candidate.row) : 0;
     const LanguageFit fit = BestFit(ModelsOf(*candidate.row), candidate.pairs, bytes.context, shifts);
     candidate.language = fit.model;
-    candidate.cost = fit.cost;
+    candidate.cost = fit.cost + (candidate.row->kind == CharsetKind::SingleByte ? LoneLettersCost(bytes, *candidate.row) : 0);
     candidate.contextCost = fit.contextCost;
   };
   std::vector<CandidateReading*> subsets;

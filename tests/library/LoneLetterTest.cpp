@@ -1,0 +1,78 @@
+// A lone letter of another alphabet among ASCII words, or against a digit,
+// costs what two alphabets meeting in a word cost: a page that reads a Latin
+// text's lone accent or degree sign as another alphabet's one-letter word
+// lags the right reading, where without that cost it would lead or tie.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../support/Iconv.h"
+#include "decision/CandidateReadings.h"
+#include "decision/CandidateVerdict.h"
+#include "decision/DecisionWeights.h"
+
+using namespace Tarsel::Core::decision;
+using testing_support::IconvFromUtf8;
+
+namespace {
+
+struct Case {
+  const char* name;
+  const char* text; // UTF-8, written in `charset`
+  const char* charset;
+  const char* best;  // the likeliest reading, or null: any page that reads the text alike
+  const char* rival; // a page that reads the lone character as another alphabet's letter
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+const CandidateReading* Reading(const std::vector<CandidateReading>& readings, const char* charset) {
+  for (const CandidateReading& reading : readings)
+    if (std::string(reading.row->name) == charset)
+      return &reading;
+  return nullptr;
+}
+
+class LoneLetter : public testing::TestWithParam<Case> {};
+
+TEST_P(LoneLetter, TheReadingAsAnotherAlphabetLags) {
+  const Case& expected = GetParam();
+  const std::string bytes = IconvFromUtf8(expected.charset, expected.text).value();
+  InputScan scan;
+  scan.sample = scan.head = bytes;
+  scan.examined = bytes.size();
+  for (const char byte : bytes) {
+    scan.present[static_cast<unsigned char>(byte)] = true;
+    scan.nonAscii += static_cast<unsigned char>(byte) >> 7;
+  }
+  const std::vector<CandidateReading> readings = ReadCandidates(scan, bytes, false, nullptr);
+  const CandidateVerdict verdict = Weigh(readings, scan, nullptr);
+  ASSERT_NE(verdict.best, nullptr);
+  if (expected.best != nullptr) {
+    EXPECT_STREQ(verdict.best->row->name, expected.best);
+  }
+  const CandidateReading* rival = Reading(readings, expected.rival);
+  ASSERT_NE(rival, nullptr);
+  ASSERT_TRUE(rival->Viable()) << rival->lostBecause;
+  // Far enough behind for the margin that short texts ask.
+  EXPECT_GE(rival->Total(), verdict.best->Total() + 8 * weights::kCostUnitsPerBit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, LoneLetter,
+    testing::Values(
+        // "é" is a Thai tone mark in CP874.
+        Case{"portuguese_e_between_words", "Isto é, sem duvida, o melhor modo de fazer o trabalho.",
+             "WINDOWS-1252", "WINDOWS-1252", "CP874"},
+        // The degree sign is "А" in ISO-8859-5; digits end a word.
+        Case{"degree_sign_after_digits", "Set the oven to 45° and wait for the bread to rise again.",
+             "ISO-8859-1", nullptr, "ISO-8859-5"},
+        // "à" is Hebrew in WINDOWS-1255.
+        Case{"french_a_between_words", "Il est parti à la gare pour le train de minuit.", "WINDOWS-1252",
+             "WINDOWS-1252", "WINDOWS-1255"}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace
