@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/Iconv.h"
+#include "ReadingOf.h"
 #include "decision/CandidateReadings.h"
 #include "decision/CandidateVerdict.h"
 #include "decision/DecisionWeights.h"
@@ -30,25 +31,14 @@ struct Case {
 // A failure names the case, not the bytes of its pointers.
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-const CandidateReading* Reading(const std::vector<CandidateReading>& readings, const char* charset) {
-  for (const CandidateReading& reading : readings)
-    if (std::string(reading.row->name) == charset)
-      return &reading;
-  return nullptr;
-}
-
 class CaseEvidence : public testing::TestWithParam<Case> {};
 
 TEST_P(CaseEvidence, TheReadingThatShiftsCaseLags) {
   const Case& expected = GetParam();
   const std::string bytes = IconvFromUtf8(expected.charset, expected.text).value();
-  InputScan scan;
-  scan.sample = scan.head = bytes;
+  InputScan scan = SampleOf(bytes);
+  scan.head = bytes;
   scan.examined = bytes.size();
-  for (const char byte : bytes) {
-    scan.present[static_cast<unsigned char>(byte)] = true;
-    scan.nonAscii += static_cast<unsigned char>(byte) >> 7;
-  }
   const std::vector<CandidateReading> readings = ReadCandidates(scan, bytes, false, nullptr);
   const CandidateVerdict verdict = Weigh(readings, scan, nullptr);
   ASSERT_NE(verdict.best, nullptr);

@@ -94,12 +94,7 @@ Weighed WeighSample(CharsetDecision& decision, const InputScan& scan, const std:
 // The charset of part of a file's text, by its own bytes; `otherwise`
 // when they do not settle it.
 std::string CharsetOfPart(const std::string& text, const std::string& otherwise) {
-  InputScan part;
-  part.sample = text;
-  for (const char byte : text) {
-    part.present[static_cast<unsigned char>(byte)] = true;
-    part.nonAscii += static_cast<unsigned char>(byte) >> 7;
-  }
+  const InputScan part = decision::SampleOf(text);
   CharsetDecision decision;
   WeighSample(decision, part, part.sample, false, nullptr);
   return decision.Answered() ? decision.charset : otherwise;
@@ -169,12 +164,7 @@ bool Utf8LinesAreAPart(const InputScan& scan, const std::string& otherCharset) {
   const decision::CharsetRow* other = decision::FindCharset(otherCharset);
   if (other == nullptr)
     return true;
-  InputScan part;
-  part.sample = scan.utf8Text;
-  for (const char byte : scan.utf8Text) {
-    part.present[static_cast<unsigned char>(byte)] = true;
-    part.nonAscii += static_cast<unsigned char>(byte) >> 7;
-  }
+  const InputScan part = decision::SampleOf(scan.utf8Text);
   for (const decision::CandidateReading& reading : decision::ReadCandidates(part, part.sample, false, other))
     if (reading.row == other && reading.Viable() && reading.language != nullptr)
       return double(reading.Total()) - double(utf8.Total()) >=

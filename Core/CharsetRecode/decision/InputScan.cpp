@@ -252,4 +252,14 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize, bool wholeFi
   return scan;
 }
 
+InputScan SampleOf(const std::string& text) {
+  InputScan scan;
+  scan.sample = text;
+  for (const char byte : text) {
+    scan.present[static_cast<unsigned char>(byte)] = true;
+    scan.nonAscii += static_cast<unsigned char>(byte) >> 7;
+  }
+  return scan;
+}
+
 } // namespace Tarsel::Core::decision

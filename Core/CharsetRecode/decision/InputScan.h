@@ -46,4 +46,8 @@ struct InputScan {
 // `sampleSize` bytes of any other input, by Peek.
 InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize, bool wholeFile = true);
 
+// Text already in memory as a sample of its own (part of a file's text):
+// its bytes and which values they hold, nothing of a file around it.
+InputScan SampleOf(const std::string& text);
+
 } // namespace Tarsel::Core::decision
