@@ -45,6 +45,11 @@ fi
 # as USER COMMAND...: the command run as the test's ordinary user.
 as() { runuser -u "$user" -- "$@"; }
 chmod 755 "$work"
+if $as_root; then
+  # The build tree may be a folder of root's alone: both run a copy the user can reach.
+  mkdir -m 755 "$work/bin" && cp "$tool" "$work/bin/" && chmod 755 "$work/bin/${tool##*/}"
+  tool="$work/bin/${tool##*/}"
+fi
 
 if $as_root; then
   mkdir -m 700 "$work/root-only" # a folder of root's that the user cannot enter
