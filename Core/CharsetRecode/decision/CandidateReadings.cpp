@@ -427,16 +427,7 @@ const std::vector<char32_t>& CharactersOfAnyModel() {
 std::vector<CandidateReading> UnicodeWithoutZeroBytes(const InputScan& scan) {
   std::vector<CandidateReading> readings;
   const std::size_t size = std::min<std::size_t>(scan.head.size(), weights::kScoredBytes);
-  // Half its units or more are no pair of printable ASCII bytes, so a
-  // quarter of its bytes or more are not printable ASCII: what text of an
-  // alphabet in a legacy page never is, told without reading any unit.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(scan.head.data());
-  if (size == 0 || std::memchr(bytes, 0, size) != nullptr)
-    return readings;
-  std::uint32_t unprintable = 0; // in one compare a byte, which vectorises
-  for (std::size_t i = 0; i < size; ++i)
-    unprintable += static_cast<std::uint8_t>(bytes[i] - 0x20) > 0x5E;
-  if (unprintable * 4 < size)
+  if (!MayBeUtf16WithoutZeroBytes(scan.head.substr(0, size)))
     return readings;
   const std::string head = scan.head.substr(0, size);
   const detail::UnicodeVerdict wide = detail::UnmarkedUnicode(head, true, false);
@@ -462,6 +453,19 @@ bool SupersetReadsIt(const CandidateReading& candidate, const std::vector<Candid
 }
 
 } // namespace
+
+bool MayBeUtf16WithoutZeroBytes(const std::string& head) {
+  // Half its units or more are no pair of printable ASCII bytes, so a
+  // quarter of its bytes or more are not printable ASCII: what text of an
+  // alphabet in a legacy page never is, told without reading any unit.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(head.data());
+  if (head.empty() || std::memchr(bytes, 0, head.size()) != nullptr)
+    return false;
+  std::uint32_t unprintable = 0; // in one compare a byte, which vectorises
+  for (std::size_t i = 0; i < head.size(); ++i)
+    unprintable += static_cast<std::uint8_t>(bytes[i] - 0x20) > 0x5E;
+  return unprintable * 4 >= head.size();
+}
 
 std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::string& whole, bool wholeCut,
                                              const CharsetRow* declared) {

@@ -53,6 +53,10 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
 // where no other charset reads the bytes as text (zero bytes in bulk).
 CandidateReading ReadUnicode(const std::string& charset, const std::string& bytes, bool unknownUnscored);
 
+// Whether `head` may be UTF-16 of CJK text, which holds no zero byte: a
+// quarter of its bytes or more are not printable ASCII.
+bool MayBeUtf16WithoutZeroBytes(const std::string& head);
+
 // Whether a reading is of Unicode without a mark, whose row is no
 // registry's.
 bool IsUnmarkedUnicode(const CharsetRow& row);

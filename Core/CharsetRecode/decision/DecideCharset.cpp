@@ -39,7 +39,7 @@ std::string Lines(std::uint64_t count) { return std::to_string(count) + (count =
 // UTF-16 of CJK text without ASCII holds no zero byte, and its bytes look
 // like controls or like a legacy charset: whether its units read so.
 bool MayBeCjkUtf16(const std::string& head, bool cut) {
-  if (head.find('\0') != std::string::npos)
+  if (!decision::MayBeUtf16WithoutZeroBytes(head.substr(0, decision::weights::kScoredBytes)))
     return false;
   const detail::UnicodeVerdict wide = detail::UnmarkedUnicode(head, cut, false);
   return !wide.charset.empty();
