@@ -49,6 +49,11 @@ if $as_root; then
   # The build tree may be a folder of root's alone: both run a copy the user can reach.
   mkdir -m 755 "$work/bin" && cp "$tool" "$work/bin/" && chmod 755 "$work/bin/${tool##*/}"
   tool="$work/bin/${tool##*/}"
+  # A sanitizer's suppressions in the build tree are out of the user's reach too.
+  if [[ ${TSAN_OPTIONS:-} =~ suppressions=([^ :]+) ]]; then
+    cp "${BASH_REMATCH[1]}" "$work/bin/tsan.supp" && chmod 644 "$work/bin/tsan.supp"
+    export TSAN_OPTIONS=${TSAN_OPTIONS/"${BASH_REMATCH[1]}"/$work/bin/tsan.supp}
+  fi
 fi
 
 if $as_root; then
