@@ -115,7 +115,7 @@ bool Plausible(const CandidateReading& reading) {
     return false;
   // Unmarked Unicode is of whatever script its language is.
   const Script script = IsUnmarkedUnicode(*reading.row) ? reading.language->script : reading.row->script;
-  return BitsPerCharacter(reading) <= FloorBitsPerCharacter(script, reading.units);
+  return BitsPerCharacter(reading) <= FloorBitsPerCharacter(script, reading.units, reading.language->tag);
 }
 
 double BitsPerCharacter(const CandidateReading& reading) {
