@@ -284,7 +284,9 @@ TEST(DecideCharset, TheUsersLanguageBreaksATieWhenAllowed) {
 
 TEST(DecideCharset, KeepsTheLibrarysHundredByteAnswerApart) {
   const TemporaryDirectory directory;
-  const std::string path = directory.Write("input", std::string(100, 'a') + In("WINDOWS-1251", kRussian));
+  // A line of its own: glued to a word, the small letters would put its
+  // capital inside a word, which costs a reading what such a shift costs.
+  const std::string path = directory.Write("input", std::string(99, 'a') + "\n" + In("WINDOWS-1251", kRussian));
   EXPECT_EQ(CharsetEncoding::DetectCharsetEncoding(ioPath(path)), "ASCII");
   EXPECT_EQ(CharsetEncoding::DecideCharset(*DataInputFile::Create(ioPath(path))).charset, "WINDOWS-1251");
 }

@@ -15,7 +15,7 @@ namespace {
 const CalibratedMargin kMargins[] = {
     {0, 1, UINT32_MAX},
     {0, 2, 20},
-    {0, 24, 10},
+    {0, 24, 16},
     {0, 48, 8},
     {0, 512, 1},
     {6, 1, UINT32_MAX},

@@ -42,6 +42,11 @@ struct BytePairs {
   // letters on either side ASCII ones) or against a digit: what a page
   // costs that reads it as a letter of another alphabet.
   std::array<std::uint32_t, 256> loneAmongAscii{};
+  // Each byte from 0x80 right after a small ASCII letter, and right before
+  // a capital one: where a reading that makes it a capital, or a small
+  // letter, shifts case inside a word.
+  std::array<std::uint32_t, 256> afterSmallAscii{};
+  std::array<std::uint32_t, 256> beforeCapitalAscii{};
 };
 
 bool IsAsciiLetter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
@@ -94,8 +99,14 @@ BytePairs PairBytes(const std::string& sample) {
     }
   } clear{counts, touched};
   std::uint8_t previous = ' ';
+  std::uint8_t previousRaw = ' ';
   for (const char c : sample) {
     auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 0x80 && previousRaw >= 'a' && previousRaw <= 'z')
+      ++bytes.afterSmallAscii[byte];
+    else if (previousRaw >= 0x80 && byte >= 'A' && byte <= 'Z')
+      ++bytes.beforeCapitalAscii[previousRaw];
+    previousRaw = byte;
     if (byte < 0x80)
       byte = static_cast<std::uint8_t>(Fold(byte));
     if (byte == ' ' && previous == ' ')
@@ -139,7 +150,8 @@ const ByteReadings& ReadingsOf(const CharsetRow& row) {
     for (unsigned byte = 0; byte < 256; ++byte) {
       made.folded[byte] = byte < 0x80 ? char32_t(byte) : Fold(row.table[byte]);
       made.noText[byte] = row.table[byte] == kNoCharacter || !IsTextCharacter(row.table[byte]);
-      // Shifts of case are counted between bytes from 0x80 only.
+      // The case of the bytes from 0x80; an ASCII letter's is its own,
+      // counted where it stands beside one (PairBytes).
       const bool letter = byte >= 0x80 && row.table[byte] != kNoCharacter;
       made.small[byte] = letter && detail::IsLower(row.table[byte]);
       made.capital[byte] = letter && detail::IsUpper(row.table[byte]);
@@ -173,10 +185,20 @@ std::uint64_t LoneLettersCost(const BytePairs& bytes, const CharsetRow& row) {
   return cost;
 }
 
+// How often the row reads a small letter then a capital where one of the
+// two is an ASCII letter.
+std::uint64_t CaseShiftsBesideAscii(const BytePairs& bytes, const ByteReadings& readings) {
+  std::uint64_t shifts = 0;
+  for (const std::uint8_t byte : bytes.highPresent)
+    shifts += std::uint64_t(readings.capital[byte]) * bytes.afterSmallAscii[byte] +
+              std::uint64_t(readings.small[byte]) * bytes.beforeCapitalAscii[byte];
+  return shifts;
+}
+
 // How often the row reads a small letter then a capital in the byte pairs.
 std::uint64_t CaseShiftsThroughTable(const BytePairs& bytes, const CharsetRow& row) {
   const ByteReadings& readings = ReadingsOf(row);
-  std::uint64_t shifts = 0;
+  std::uint64_t shifts = CaseShiftsBesideAscii(bytes, readings);
   for (const BytePair& pair : bytes.pairs)
     shifts += readings.small[pair.first] && readings.capital[pair.second] ? pair.count : 0;
   return shifts;
@@ -282,7 +304,7 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
   const ByteReadings& readings = ReadingsOf(row);
   // The shifts of case, the same in every language, counted in the first
   // language's pass over the pairs.
-  std::uint64_t shifts = 0;
+  std::uint64_t shifts = CaseShiftsBesideAscii(bytes, readings);
   bool first = true;
   LanguageFit fit;
   for (const std::size_t i : languages) {

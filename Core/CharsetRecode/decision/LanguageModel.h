@@ -36,9 +36,10 @@ struct LanguageModel {
   const std::uint8_t* pairCosts;
   std::size_t pairCount;
   // A capital right after a small letter, among neighbouring letters with a
-  // case that are both from U+0080, as the text was written: what no one
-  // writes inside a word, and what the fold hides ("ВаГиДе" reads as
-  // "вагиде"). Zero for a script without case.
+  // case of which one or both are from U+0080, as the text was written:
+  // what no one writes inside a word, and what the fold hides ("ВаГиДе"
+  // reads as "вагиде", "numÈrique" as "numèrique"). Zero for a script
+  // without case.
   std::uint8_t caseShiftCost;
 };
 
