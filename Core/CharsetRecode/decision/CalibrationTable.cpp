@@ -14,8 +14,7 @@ namespace {
 // margin (UINT32_MAX) where the held-out set saw a wrong leader at every lead.
 const CalibratedMargin kMargins[] = {
     {0, 1, UINT32_MAX},
-    {0, 2, 20},
-    {0, 24, 16},
+    {0, 2, 16},
     {0, 48, 8},
     {0, 512, 1},
     {6, 1, UINT32_MAX},

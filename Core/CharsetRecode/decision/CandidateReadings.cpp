@@ -261,7 +261,8 @@ const std::vector<BytePlaces>& PlacesOf(const CharsetRow& row) {
       const ScoringModel& scoring = ScoringModelOf(*model);
       BytePlaces& byModel = made.emplace_back();
       for (unsigned byte = 0; byte < 256; ++byte) {
-        byModel.place[byte] = {scoring.IndexOf(folded[byte]), AlphabetOf(folded[byte])};
+        byModel.place[byte] = {scoring.IndexOf(folded[byte]), AlphabetOf(folded[byte]),
+                               IsOpeningPunctuation(folded[byte])};
         byModel.cost[byte] = scoring.CharacterCostAt(byModel.place[byte].index);
       }
     }

@@ -41,6 +41,11 @@ struct LanguageModel {
   // reads as "вагиде", "numÈrique" as "numèrique"). Zero for a script
   // without case.
   std::uint8_t caseShiftCost;
+  // An opening quotation mark right after a letter (TextFolding.h), beyond
+  // what the mark costs: how much less often the language's text glues one
+  // to a letter than it puts any character after one. Paid where the model
+  // holds no such pair.
+  std::uint8_t openingAfterLetterCost;
 };
 
 // Every language, in a fixed order.

@@ -190,25 +190,34 @@ std::uint32_t ScoringModel::CharacterCostAt(std::uint32_t index) const {
 }
 
 std::uint32_t ScoringModel::ConditionalCost(char32_t first, char32_t second) const {
-  return Conditional(IndexOf(first), IndexOf(second), [&] { return AlphabetsMeet(first, second); });
+  return Conditional(
+      IndexOf(first), IndexOf(second), [&] { return AlphabetsMeet(first, second); },
+      [&] { return AlphabetOf(first) != Alphabet::None && IsOpeningPunctuation(second); });
 }
 
 std::uint32_t ScoringModel::ConditionalCostAt(const Placed& first, const Placed& second) const {
-  return Conditional(first.index, second.index, [&] {
-    return first.alphabet != Alphabet::None && second.alphabet != Alphabet::None && first.alphabet != second.alphabet;
-  });
+  return Conditional(
+      first.index, second.index,
+      [&] {
+        return first.alphabet != Alphabet::None && second.alphabet != Alphabet::None &&
+               first.alphabet != second.alphabet;
+      },
+      [&] { return first.alphabet != Alphabet::None && second.opening; });
 }
 
-template <typename Meet>
-std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex,
-                                        const Meet& alphabetsMeet) const {
+template <typename Meet, typename Glued>
+std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, const Meet& alphabetsMeet,
+                                        const Glued& openingGlued) const {
+  // Where the model holds no pair to say how the two meet, an opening
+  // quotation mark glued to a letter costs what the language's text says.
+  const auto glued = [&] { return openingGlued() ? std::uint32_t(model_.openingAfterLetterCost) : 0u; };
   if (secondIndex == kNone)
-    return weights::kUnseenCharacter;
+    return weights::kUnseenCharacter + glued();
   const std::uint32_t secondCost = model_.characterCosts[secondIndex];
   // A model that holds no pairs (characters alone carry it) has nothing
   // more to say of neighbours.
   if (firstIndex == kNone || model_.pairCount == 0)
-    return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : 0);
+    return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : 0) + glued();
   const std::uint32_t key = firstIndex << 16 | secondIndex;
   for (std::uint32_t slot = Hash(key) & pairMask_;; slot = (slot + 1) & pairMask_) {
     if (pairKeys_[slot] == key) {
@@ -216,7 +225,7 @@ std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t 
       return pairSlotCosts_[slot] > firstCost ? pairSlotCosts_[slot] - firstCost : 0;
     }
     if (pairKeys_[slot] == kNone)
-      return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : weights::kUnseenPair);
+      return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : weights::kUnseenPair) + glued();
   }
 }
 

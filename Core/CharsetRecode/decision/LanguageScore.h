@@ -53,13 +53,15 @@ public:
   struct Placed {
     std::uint32_t index; // IndexOf() the character
     Alphabet alphabet;   // AlphabetOf() it
+    bool opening;        // IsOpeningPunctuation() it
   };
   // ConditionalCost() of characters looked up already.
   std::uint32_t ConditionalCostAt(const Placed& first, const Placed& second) const;
 
 private:
-  template <typename Meet>
-  std::uint32_t Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, const Meet& alphabetsMeet) const;
+  template <typename Meet, typename Glued>
+  std::uint32_t Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, const Meet& alphabetsMeet,
+                            const Glued& openingGlued) const;
 
   const LanguageModel& model_;
   std::vector<std::uint32_t> characterSlots_; // index + 1 of a character, by hash; 0 empty
