@@ -36,7 +36,7 @@ struct BytePairs {
   std::vector<BytePair> pairs;
   std::array<std::uint32_t, 256> highCounts{};
   std::vector<std::uint8_t> highPresent; // the bytes from 0x80 that it holds, in order
-  AsciiLetters context{};
+  AsciiLetters context{}; // of the lines that hold a byte from 0x80
   bool adjacentHighBytes = false;
   // Each byte from 0x80 that stands alone among ASCII words (its nearest
   // letters on either side ASCII ones) or against a digit: what a page
@@ -98,6 +98,20 @@ BytePairs PairBytes(const std::string& sample) {
         counts[key] = 0;
     }
   } clear{counts, touched};
+  // The ASCII letters that tell the Latin languages apart are those of the
+  // lines that hold a byte from 0x80, where the readings differ: a line of
+  // Polish among pages of English is Polish words, whatever the English
+  // around them would make of it.
+  AsciiLetters line{};
+  bool lineHoldsHigh = false;
+  const auto flushLine = [&] {
+    for (std::size_t letter = 0; letter < line.size(); ++letter) {
+      if (lineHoldsHigh)
+        bytes.context[letter] += line[letter];
+      line[letter] = 0;
+    }
+    lineHoldsHigh = false;
+  };
   std::uint8_t previous = ' ';
   std::uint8_t previousRaw = ' ';
   for (const char c : sample) {
@@ -107,12 +121,16 @@ BytePairs PairBytes(const std::string& sample) {
     else if (previousRaw >= 0x80 && byte >= 'A' && byte <= 'Z')
       ++bytes.beforeCapitalAscii[previousRaw];
     previousRaw = byte;
+    if (byte == '\n')
+      flushLine();
     if (byte < 0x80)
       byte = static_cast<std::uint8_t>(Fold(byte));
     if (byte == ' ' && previous == ' ')
       continue;
     if (byte >= 'a' && byte <= 'z' && previous < 0x80)
-      ++bytes.context[byte - 'a'];
+      ++line[byte - 'a'];
+    else if (byte >= 0x80)
+      lineHoldsHigh = true;
     if (byte >= 0x80 || previous >= 0x80) {
       const auto key = static_cast<std::uint16_t>(previous << 8 | byte);
       if (counts[key]++ == 0)
@@ -123,6 +141,7 @@ BytePairs PairBytes(const std::string& sample) {
       ++bytes.highCounts[byte];
     previous = byte;
   }
+  flushLine();
   for (unsigned byte = 0x80; byte < 256; ++byte)
     if (bytes.highCounts[byte] != 0)
       bytes.highPresent.push_back(static_cast<std::uint8_t>(byte));
