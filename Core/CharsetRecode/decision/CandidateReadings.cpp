@@ -105,32 +105,33 @@ BytePairs PairBytes(const std::string& sample) {
   AsciiLetters line{};
   bool lineHoldsHigh = false;
   const auto flushLine = [&] {
-    for (std::size_t letter = 0; letter < line.size(); ++letter) {
-      if (lineHoldsHigh)
+    if (lineHoldsHigh)
+      for (std::size_t letter = 0; letter < line.size(); ++letter)
         bytes.context[letter] += line[letter];
-      line[letter] = 0;
-    }
+    line = {};
     lineHoldsHigh = false;
   };
   std::uint8_t previous = ' ';
   std::uint8_t previousRaw = ' ';
   for (const char c : sample) {
     auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 0x80 && previousRaw >= 'a' && previousRaw <= 'z')
-      ++bytes.afterSmallAscii[byte];
-    else if (previousRaw >= 0x80 && byte >= 'A' && byte <= 'Z')
-      ++bytes.beforeCapitalAscii[previousRaw];
-    previousRaw = byte;
-    if (byte == '\n')
-      flushLine();
-    if (byte < 0x80)
+    if (byte >= 0x80) {
+      if (previousRaw >= 'a' && previousRaw <= 'z')
+        ++bytes.afterSmallAscii[byte];
+      lineHoldsHigh = true;
+      previousRaw = byte;
+    } else {
+      if (previousRaw >= 0x80 && byte >= 'A' && byte <= 'Z')
+        ++bytes.beforeCapitalAscii[previousRaw];
+      if (byte == '\n')
+        flushLine();
+      previousRaw = byte;
       byte = static_cast<std::uint8_t>(Fold(byte));
+    }
     if (byte == ' ' && previous == ' ')
       continue;
     if (byte >= 'a' && byte <= 'z' && previous < 0x80)
       ++line[byte - 'a'];
-    else if (byte >= 0x80)
-      lineHoldsHigh = true;
     if (byte >= 0x80 || previous >= 0x80) {
       const auto key = static_cast<std::uint16_t>(previous << 8 | byte);
       if (counts[key]++ == 0)
@@ -280,8 +281,7 @@ const std::vector<BytePlaces>& PlacesOf(const CharsetRow& row) {
       const ScoringModel& scoring = ScoringModelOf(*model);
       BytePlaces& byModel = made.emplace_back();
       for (unsigned byte = 0; byte < 256; ++byte) {
-        byModel.place[byte] = {scoring.IndexOf(folded[byte]), AlphabetOf(folded[byte]),
-                               IsOpeningPunctuation(folded[byte])};
+        byModel.place[byte] = scoring.PlaceOf(folded[byte]);
         byModel.cost[byte] = scoring.CharacterCostAt(byModel.place[byte].index);
       }
     }

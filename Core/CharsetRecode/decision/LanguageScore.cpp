@@ -192,7 +192,15 @@ std::uint32_t ScoringModel::CharacterCostAt(std::uint32_t index) const {
 std::uint32_t ScoringModel::ConditionalCost(char32_t first, char32_t second) const {
   return Conditional(
       IndexOf(first), IndexOf(second), [&] { return AlphabetsMeet(first, second); },
-      [&] { return AlphabetOf(first) != Alphabet::None && IsOpeningPunctuation(second); });
+      [&] {
+        return IsOpeningPunctuation(second) && AlphabetOf(first) != Alphabet::None
+                   ? std::uint32_t(model_.openingAfterLetterCost)
+                   : 0u;
+      });
+}
+
+ScoringModel::Placed ScoringModel::PlaceOf(char32_t c) const {
+  return {IndexOf(c), AlphabetOf(c), IsOpeningPunctuation(c) ? model_.openingAfterLetterCost : std::uint8_t(0)};
 }
 
 std::uint32_t ScoringModel::ConditionalCostAt(const Placed& first, const Placed& second) const {
@@ -202,15 +210,14 @@ std::uint32_t ScoringModel::ConditionalCostAt(const Placed& first, const Placed&
         return first.alphabet != Alphabet::None && second.alphabet != Alphabet::None &&
                first.alphabet != second.alphabet;
       },
-      [&] { return first.alphabet != Alphabet::None && second.opening; });
+      [&] { return std::uint32_t(second.gluedCost) * (first.alphabet != Alphabet::None); });
 }
 
 template <typename Meet, typename Glued>
 std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, const Meet& alphabetsMeet,
-                                        const Glued& openingGlued) const {
+                                        const Glued& glued) const {
   // Where the model holds no pair to say how the two meet, an opening
   // quotation mark glued to a letter costs what the language's text says.
-  const auto glued = [&] { return openingGlued() ? std::uint32_t(model_.openingAfterLetterCost) : 0u; };
   if (secondIndex == kNone)
     return weights::kUnseenCharacter + glued();
   const std::uint32_t secondCost = model_.characterCosts[secondIndex];

@@ -29,6 +29,9 @@ inline char32_t Fold(char32_t c) {
 inline constexpr char32_t kOpeningPunctuation[] = {0xAB, 0x2018, 0x201A, 0x201C, 0x201E, 0x2039};
 
 inline bool IsOpeningPunctuation(char32_t c) {
+  // Most characters are none of them: one compare tells.
+  if (c < 0xAB || c > 0x2039)
+    return false;
   for (const char32_t opening : kOpeningPunctuation)
     if (c == opening)
       return true;
