@@ -14,13 +14,13 @@ namespace {
 // margin (UINT32_MAX) where the held-out set saw a wrong leader at every lead.
 const CalibratedMargin kMargins[] = {
     {0, 1, UINT32_MAX},
-    {0, 2, 20},
-    {0, 24, 10},
-    {0, 48, 8},
+    {0, 2, 16},
+    {0, 3, 14},
+    {0, 24, 8},
     {0, 512, 1},
     {6, 1, UINT32_MAX},
     {6, 2, 16},
-    {6, 8, 14},
+    {6, 3, 14},
     {6, 24, 8},
     {6, 512, 1},
     {14, 1, UINT32_MAX},
@@ -31,7 +31,8 @@ const CalibratedMargin kMargins[] = {
 // By kind (syllables or not), the least evidence from which a reading
 // may cost up to this many bits a character and be text.
 const CalibratedFloor kFloors[] = {
-    {false, 1, 14},
+    {false, 1, 12},
+    {false, 1024, 14},
     {true, 1, 15},
     {true, 32, 17},
     {true, 48, 21},

@@ -190,25 +190,41 @@ std::uint32_t ScoringModel::CharacterCostAt(std::uint32_t index) const {
 }
 
 std::uint32_t ScoringModel::ConditionalCost(char32_t first, char32_t second) const {
-  return Conditional(IndexOf(first), IndexOf(second), [&] { return AlphabetsMeet(first, second); });
+  return Conditional(
+      IndexOf(first), IndexOf(second), [&] { return AlphabetsMeet(first, second); },
+      [&] {
+        return IsOpeningPunctuation(second) && AlphabetOf(first) != Alphabet::None
+                   ? std::uint32_t(model_.openingAfterLetterCost)
+                   : 0u;
+      });
+}
+
+ScoringModel::Placed ScoringModel::PlaceOf(char32_t c) const {
+  return {IndexOf(c), AlphabetOf(c), IsOpeningPunctuation(c) ? model_.openingAfterLetterCost : std::uint8_t(0)};
 }
 
 std::uint32_t ScoringModel::ConditionalCostAt(const Placed& first, const Placed& second) const {
-  return Conditional(first.index, second.index, [&] {
-    return first.alphabet != Alphabet::None && second.alphabet != Alphabet::None && first.alphabet != second.alphabet;
-  });
+  return Conditional(
+      first.index, second.index,
+      [&] {
+        return first.alphabet != Alphabet::None && second.alphabet != Alphabet::None &&
+               first.alphabet != second.alphabet;
+      },
+      [&] { return std::uint32_t(second.gluedCost) * (first.alphabet != Alphabet::None); });
 }
 
-template <typename Meet>
-std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex,
-                                        const Meet& alphabetsMeet) const {
+template <typename Meet, typename Glued>
+std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, const Meet& alphabetsMeet,
+                                        const Glued& glued) const {
+  // Where the model holds no pair to say how the two meet, an opening
+  // quotation mark glued to a letter costs what the language's text says.
   if (secondIndex == kNone)
-    return weights::kUnseenCharacter;
+    return weights::kUnseenCharacter + glued();
   const std::uint32_t secondCost = model_.characterCosts[secondIndex];
   // A model that holds no pairs (characters alone carry it) has nothing
   // more to say of neighbours.
   if (firstIndex == kNone || model_.pairCount == 0)
-    return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : 0);
+    return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : 0) + glued();
   const std::uint32_t key = firstIndex << 16 | secondIndex;
   for (std::uint32_t slot = Hash(key) & pairMask_;; slot = (slot + 1) & pairMask_) {
     if (pairKeys_[slot] == key) {
@@ -216,7 +232,7 @@ std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t 
       return pairSlotCosts_[slot] > firstCost ? pairSlotCosts_[slot] - firstCost : 0;
     }
     if (pairKeys_[slot] == kNone)
-      return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : weights::kUnseenPair);
+      return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : weights::kUnseenPair) + glued();
   }
 }
 

@@ -53,13 +53,19 @@ public:
   struct Placed {
     std::uint32_t index; // IndexOf() the character
     Alphabet alphabet;   // AlphabetOf() it
+    // What it costs glued right after a letter, beyond its cost: the
+    // model's openingAfterLetterCost for an opening quotation mark, else 0.
+    std::uint8_t gluedCost;
   };
   // ConditionalCost() of characters looked up already.
   std::uint32_t ConditionalCostAt(const Placed& first, const Placed& second) const;
+  // The Placed of a character in this model.
+  Placed PlaceOf(char32_t c) const;
 
 private:
-  template <typename Meet>
-  std::uint32_t Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, const Meet& alphabetsMeet) const;
+  template <typename Meet, typename Glued>
+  std::uint32_t Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, const Meet& alphabetsMeet,
+                            const Glued& gluedCost) const;
 
   const LanguageModel& model_;
   std::vector<std::uint32_t> characterSlots_; // index + 1 of a character, by hash; 0 empty
