@@ -16,7 +16,8 @@ const CalibratedMargin kMargins[] = {
     {0, 1, UINT32_MAX},
     {0, 2, 16},
     {0, 3, 14},
-    {0, 24, 8},
+    {0, 4, 10},
+    {0, 16, 8},
     {0, 512, 1},
     {6, 1, UINT32_MAX},
     {6, 2, 16},
@@ -42,22 +43,9 @@ const CalibratedFloor kFloors[] = {
 // may cost up to this many bits a character and be text, where that is
 // less than its kind's floor: under what noise read as it costs.
 const CalibratedLanguageFloor kLanguageFloors[] = {
-    {"be", 1, 12},
-    {"be", 96, 13},
-    {"be", 256, 14},
-    {"el", 1, 12},
-    {"el", 192, 13},
-    {"el", 256, 14},
-    {"ru", 1, 12},
-    {"ru", 96, 13},
-    {"ru", 256, 14},
-    {"sr-Cyrl", 1, 13},
-    {"sr-Cyrl", 96, 14},
-    {"uk", 1, 12},
-    {"uk", 96, 13},
-    {"uk", 256, 14},
-    {"vi", 1, 9},
-    {"vi", 192, 10},
+    {"vi", 1, 10},
+    {"vi", 96, 11},
+    {"vi", 192, 12},
     {"vi", 1024, 14},
 };
 
