@@ -3,8 +3,10 @@
 #include "CandidateReadings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "../detail/UnmarkedUnicode.h"
 #include "CharsetReading.h"
@@ -127,6 +129,7 @@ BytePairs PairBytes(const std::string& sample) {
 // reads as no text; made once per process and charset.
 struct ByteReadings {
   std::array<char32_t, 256> folded{};
+  std::array<Alphabet, 256> alphabet{}; // AlphabetOf() the folded character
   std::array<bool, 256> noText{};
   std::array<bool, 256> small{};
   std::array<bool, 256> capital{};
@@ -138,6 +141,7 @@ const ByteReadings& ReadingsOf(const CharsetRow& row) {
     ByteReadings made;
     for (unsigned byte = 0; byte < 256; ++byte) {
       made.folded[byte] = byte < 0x80 ? char32_t(byte) : Fold(row.table[byte]);
+      made.alphabet[byte] = AlphabetOf(made.folded[byte]);
       made.noText[byte] = row.table[byte] == kNoCharacter || !IsTextCharacter(row.table[byte]);
       // Shifts of case are counted between bytes from 0x80 only.
       const bool letter = byte >= 0x80 && row.table[byte] != kNoCharacter;
@@ -222,36 +226,57 @@ std::uint64_t Units(const FoldedPairs& pairs) {
 
 // Where each byte's character, as the models count it, stands in each
 // model of a single-byte charset's languages, and what it costs there: the
-// same for every input, made once per process and charset at its first
-// reading, so that a reading costs its bytes and pairs without looking
-// its characters up.
-struct BytePlaces {
-  std::array<ScoringModel::Placed, 256> place;
-  std::array<std::uint32_t, 256> cost;
+// same for every input, looked up at the byte's first reading in the
+// charset and kept, so that a short input looks up its own few bytes, and
+// every later reading costs its bytes and pairs without looking its
+// characters up. A byte below 0x80 reads alike in every page: its model's.
+class BytePlaces {
+public:
+  explicit BytePlaces(const CharsetRow& row)
+      : models_(&ModelsOf(row)), readings_(&ReadingsOf(row)),
+        entries_(std::make_unique<std::atomic<std::uint64_t>[]>(models_->size() * 0x80)) {}
+
+  ScoringModel::Placed Place(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
+    if (byte < 0x80)
+      return scoring.AsciiPlace(byte);
+    return {static_cast<std::uint32_t>(Entry(scoring, model, byte)), readings_->alphabet[byte]};
+  }
+  std::uint32_t Cost(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
+    if (byte < 0x80)
+      return scoring.AsciiCost(byte);
+    return static_cast<std::uint32_t>(Entry(scoring, model, byte) >> 32 & 0x7FFFFFFF);
+  }
+
+private:
+  // The character's index, then its cost above it, with a top bit for an
+  // entry made: threads that look the same byte up at once write the same.
+  std::uint64_t Entry(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
+    std::atomic<std::uint64_t>& entry = entries_[model * 0x80 + (byte - 0x80)];
+    std::uint64_t held = entry.load(std::memory_order_relaxed);
+    if (held == 0) {
+      const std::uint32_t index = scoring.IndexOf(readings_->folded[byte]);
+      held = kMade | std::uint64_t(scoring.CharacterCostAt(index)) << 32 | index;
+      entry.store(held, std::memory_order_relaxed);
+    }
+    return held;
+  }
+  static constexpr std::uint64_t kMade = std::uint64_t(1) << 63;
+
+  const std::vector<const LanguageModel*>* models_;
+  const ByteReadings* readings_;
+  std::unique_ptr<std::atomic<std::uint64_t>[]> entries_; // by model, then byte from 0x80
 };
 
-const std::vector<BytePlaces>& PlacesOf(const CharsetRow& row) {
-  static std::vector<MadeOnce<std::vector<BytePlaces>>> places(Charsets().size());
-  return places[static_cast<std::size_t>(&row - Charsets().data())].Get([&] {
-    const std::array<char32_t, 256>& folded = FoldedTable(row);
-    std::vector<BytePlaces> made;
-    for (const LanguageModel* model : ModelsOf(row)) {
-      const ScoringModel& scoring = ScoringModelOf(*model);
-      BytePlaces& byModel = made.emplace_back();
-      for (unsigned byte = 0; byte < 256; ++byte) {
-        byModel.place[byte] = {scoring.IndexOf(folded[byte]), AlphabetOf(folded[byte])};
-        byModel.cost[byte] = scoring.CharacterCostAt(byModel.place[byte].index);
-      }
-    }
-    return made;
-  });
+const BytePlaces& PlacesOf(const CharsetRow& row) {
+  static std::vector<MadeOnce<BytePlaces>> places(Charsets().size());
+  return places[static_cast<std::size_t>(&row - Charsets().data())].Get([&] { return BytePlaces(row); });
 }
 
 // What the ASCII letters around cost in one model.
-std::uint64_t ContextCost(const BytePlaces& places, const AsciiLetters& context) {
+std::uint64_t ContextCost(const ScoringModel& scoring, const AsciiLetters& context) {
   std::uint64_t cost = 0;
   for (std::size_t letter = 0; letter < context.size(); ++letter)
-    cost += std::uint64_t(places.cost['a' + letter]) * context[letter];
+    cost += std::uint64_t(scoring.AsciiCost(static_cast<std::uint8_t>('a' + letter))) * context[letter];
   return cost;
 }
 
@@ -261,13 +286,14 @@ std::uint64_t ContextCost(const BytePlaces& places, const AsciiLetters& context)
 std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const CharsetRow& row,
                                                                          const BytePairs& bytes) {
   const std::vector<const LanguageModel*>& models = ModelsOf(row);
-  const std::vector<BytePlaces>& places = PlacesOf(row);
+  const BytePlaces& places = PlacesOf(row);
   std::vector<std::pair<std::uint64_t, std::size_t>> ranked;
   for (std::size_t i = 0; i < models.size(); ++i) {
+    const ScoringModel& scoring = ScoringModelOf(*models[i]);
     std::uint64_t cost = 0;
     for (const std::uint8_t byte : bytes.highPresent)
-      cost += std::uint64_t(places[i].cost[byte]) * bytes.highCounts[byte];
-    cost += ContextCost(places[i], bytes.context);
+      cost += std::uint64_t(places.Cost(scoring, i, byte)) * bytes.highCounts[byte];
+    cost += ContextCost(scoring, bytes.context);
     ranked.emplace_back(cost, i);
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -278,7 +304,7 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
 // BestFit finds it for the same pairs through the table.
 LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>& languages, const BytePairs& bytes) {
   const std::vector<const LanguageModel*>& models = ModelsOf(row);
-  const std::vector<BytePlaces>& places = PlacesOf(row);
+  const BytePlaces& places = PlacesOf(row);
   const ByteReadings& readings = ReadingsOf(row);
   // The shifts of case, the same in every language, counted in the first
   // language's pass over the pairs.
@@ -287,18 +313,18 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
   LanguageFit fit;
   for (const std::size_t i : languages) {
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
-    const BytePlaces& at = places[i];
-    const std::uint64_t around = ContextCost(at, bytes.context);
+    const auto at = [&](std::uint8_t byte) { return places.Place(scoring, i, byte); };
+    const std::uint64_t around = ContextCost(scoring, bytes.context);
     std::uint64_t cost = 0;
     if (first) {
       for (const BytePair& pair : bytes.pairs) {
-        cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
+        cost += std::uint64_t(scoring.ConditionalCostAt(at(pair.first), at(pair.second))) * pair.count;
         shifts += readings.small[pair.first] && readings.capital[pair.second] ? pair.count : 0;
       }
       first = false;
     } else {
       for (const BytePair& pair : bytes.pairs)
-        cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
+        cost += std::uint64_t(scoring.ConditionalCostAt(at(pair.first), at(pair.second))) * pair.count;
     }
     cost += shifts * models[i]->caseShiftCost;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)

@@ -145,7 +145,8 @@ FoldedPairs PairsOf(const std::u32string& text) {
   return pairs;
 }
 
-ScoringModel::ScoringModel(const LanguageModel& model) : model_(model) {
+ScoringModel::ScoringModel(const LanguageModel& model)
+    : model_(&model), pairs_(std::make_unique<MadeOnce<PairTable>>()) {
   const std::uint32_t characterSlots = SlotsFor(model.characterCount);
   characterMask_ = characterSlots - 1;
   characterSlots_.assign(characterSlots, 0);
@@ -155,22 +156,34 @@ ScoringModel::ScoringModel(const LanguageModel& model) : model_(model) {
       slot = (slot + 1) & characterMask_;
     characterSlots_[slot] = static_cast<std::uint32_t>(i + 1);
   }
-  const std::uint32_t pairSlots = SlotsFor(model.pairCount);
-  pairMask_ = pairSlots - 1;
-  pairKeys_.assign(pairSlots, kNone);
-  pairSlotCosts_.assign(pairSlots, 0);
-  for (std::size_t i = 0; i < model.pairCount; ++i) {
-    const std::uint32_t first = IndexOf(char32_t(model.pairs[i] >> 21));
-    const std::uint32_t second = IndexOf(char32_t(model.pairs[i] & 0x1FFFFF));
-    if (first == kNone || second == kNone)
-      continue;
-    const std::uint32_t key = first << 16 | second;
-    std::uint32_t slot = Hash(key) & pairMask_;
-    while (pairKeys_[slot] != kNone)
-      slot = (slot + 1) & pairMask_;
-    pairKeys_[slot] = key;
-    pairSlotCosts_[slot] = model.pairCosts[i];
+  for (char32_t c = 0; c < 0x80; ++c) {
+    asciiPlaces_[c] = {IndexOf(c), AlphabetOf(c)};
+    asciiCosts_[c] = CharacterCostAt(asciiPlaces_[c].index);
   }
+}
+
+const ScoringModel::PairTable& ScoringModel::Pairs() const {
+  return pairs_->Get([&] {
+    const LanguageModel& model = *model_;
+    PairTable made;
+    const std::uint32_t pairSlots = SlotsFor(model.pairCount);
+    made.mask = pairSlots - 1;
+    made.keys.assign(pairSlots, kNone);
+    made.costs.assign(pairSlots, 0);
+    for (std::size_t i = 0; i < model.pairCount; ++i) {
+      const std::uint32_t first = IndexOf(char32_t(model.pairs[i] >> 21));
+      const std::uint32_t second = IndexOf(char32_t(model.pairs[i] & 0x1FFFFF));
+      if (first == kNone || second == kNone)
+        continue;
+      const std::uint32_t key = first << 16 | second;
+      std::uint32_t slot = Hash(key) & made.mask;
+      while (made.keys[slot] != kNone)
+        slot = (slot + 1) & made.mask;
+      made.keys[slot] = key;
+      made.costs[slot] = model.pairCosts[i];
+    }
+    return made;
+  });
 }
 
 std::uint32_t ScoringModel::IndexOf(char32_t c) const {
@@ -178,7 +191,7 @@ std::uint32_t ScoringModel::IndexOf(char32_t c) const {
     const std::uint32_t held = characterSlots_[slot];
     if (held == 0)
       return kNone;
-    if (model_.characters[held - 1] == c)
+    if (model_->characters[held - 1] == c)
       return held - 1;
   }
 }
@@ -186,7 +199,7 @@ std::uint32_t ScoringModel::IndexOf(char32_t c) const {
 std::uint32_t ScoringModel::CharacterCost(char32_t c) const { return CharacterCostAt(IndexOf(c)); }
 
 std::uint32_t ScoringModel::CharacterCostAt(std::uint32_t index) const {
-  return index == kNone ? weights::kUnseenCharacter : model_.characterCosts[index];
+  return index == kNone ? weights::kUnseenCharacter : model_->characterCosts[index];
 }
 
 std::uint32_t ScoringModel::ConditionalCost(char32_t first, char32_t second) const {
@@ -204,18 +217,19 @@ std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t 
                                         const Meet& alphabetsMeet) const {
   if (secondIndex == kNone)
     return weights::kUnseenCharacter;
-  const std::uint32_t secondCost = model_.characterCosts[secondIndex];
+  const std::uint32_t secondCost = model_->characterCosts[secondIndex];
   // A model that holds no pairs (characters alone carry it) has nothing
   // more to say of neighbours.
-  if (firstIndex == kNone || model_.pairCount == 0)
+  if (firstIndex == kNone || model_->pairCount == 0)
     return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : 0);
+  const PairTable& pairs = Pairs();
   const std::uint32_t key = firstIndex << 16 | secondIndex;
-  for (std::uint32_t slot = Hash(key) & pairMask_;; slot = (slot + 1) & pairMask_) {
-    if (pairKeys_[slot] == key) {
-      const std::uint32_t firstCost = model_.characterCosts[firstIndex];
-      return pairSlotCosts_[slot] > firstCost ? pairSlotCosts_[slot] - firstCost : 0;
+  for (std::uint32_t slot = Hash(key) & pairs.mask;; slot = (slot + 1) & pairs.mask) {
+    if (pairs.keys[slot] == key) {
+      const std::uint32_t firstCost = model_->characterCosts[firstIndex];
+      return pairs.costs[slot] > firstCost ? pairs.costs[slot] - firstCost : 0;
     }
-    if (pairKeys_[slot] == kNone)
+    if (pairs.keys[slot] == kNone)
       return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : weights::kUnseenPair);
   }
 }
@@ -240,7 +254,7 @@ LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const Folde
     std::uint64_t around = 0;
     for (std::size_t letter = 0; letter < context.size(); ++letter)
       if (context[letter] != 0)
-        around += std::uint64_t(scoring.CharacterCost(char32_t('a' + letter))) * context[letter];
+        around += std::uint64_t(scoring.AsciiCost(static_cast<std::uint8_t>('a' + letter))) * context[letter];
     const std::uint64_t cost = scoring.CostOf(pairs) + caseShifts * model->caseShiftCost;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {model, cost, around};

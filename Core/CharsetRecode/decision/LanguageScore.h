@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "LanguageModel.h"
+#include "MadeOnce.h"
 
 namespace Tarsel::Core::decision {
 
@@ -29,13 +31,15 @@ FoldedPairs PairsOf(const std::u32string& text);
 enum class Alphabet : std::uint8_t { None, Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic, Thai };
 Alphabet AlphabetOf(char32_t c);
 
-// A language model made ready for lookups: its characters and pairs in
-// hash tables, made once per process and model, at first use.
+// A language model made ready for lookups: its characters in a hash
+// table, made once per process and model at first use, and its pairs in
+// another, made at the first pair it costs: most models of a short input's
+// pages cost its characters alone.
 class ScoringModel {
 public:
   explicit ScoringModel(const LanguageModel& model);
 
-  const LanguageModel& Model() const { return model_; }
+  const LanguageModel& Model() const { return *model_; }
   // Among all characters of the language's text; kUnseenCharacter for one
   // it never writes.
   std::uint32_t CharacterCost(char32_t c) const;
@@ -56,17 +60,27 @@ public:
   };
   // ConditionalCost() of characters looked up already.
   std::uint32_t ConditionalCostAt(const Placed& first, const Placed& second) const;
+  // An ASCII byte's character, unfolded, placed and costed: what every
+  // single-byte page reads alike.
+  const Placed& AsciiPlace(std::uint8_t byte) const { return asciiPlaces_[byte & 0x7F]; }
+  std::uint32_t AsciiCost(std::uint8_t byte) const { return asciiCosts_[byte & 0x7F]; }
 
 private:
+  struct PairTable {
+    std::vector<std::uint32_t> keys; // first index << 16 | second index, by hash; kNone empty
+    std::vector<std::uint8_t> costs;
+    std::uint32_t mask = 0;
+  };
+  const PairTable& Pairs() const;
   template <typename Meet>
   std::uint32_t Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, const Meet& alphabetsMeet) const;
 
-  const LanguageModel& model_;
+  const LanguageModel* model_;
   std::vector<std::uint32_t> characterSlots_; // index + 1 of a character, by hash; 0 empty
-  std::vector<std::uint32_t> pairKeys_;       // first index << 16 | second index, by hash; kNone empty
-  std::vector<std::uint8_t> pairSlotCosts_;
   std::uint32_t characterMask_ = 0;
-  std::uint32_t pairMask_ = 0;
+  std::array<Placed, 128> asciiPlaces_{};
+  std::array<std::uint32_t, 128> asciiCosts_{};
+  std::unique_ptr<MadeOnce<PairTable>> pairs_;
 };
 
 const ScoringModel& ScoringModelOf(const LanguageModel& model);
