@@ -239,7 +239,7 @@ public:
   ScoringModel::Placed Place(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
     if (byte < 0x80)
       return scoring.AsciiPlace(byte);
-    return {static_cast<std::uint32_t>(Entry(scoring, model, byte)), readings_->alphabet[byte]};
+    return {static_cast<std::uint32_t>(Entry(scoring, model, byte)), readings_->alphabet[byte], readings_->folded[byte]};
   }
   std::uint32_t Cost(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
     if (byte < 0x80)

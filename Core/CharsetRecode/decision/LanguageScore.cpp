@@ -33,6 +33,8 @@ bool AlphabetsMeet(char32_t first, char32_t second) {
 }
 
 std::uint32_t Hash(std::uint32_t key) { return key * 0x9E3779B1u; }
+std::uint64_t PairSlot(std::uint64_t key, int shift) { return (key * 0x9E3779B97F4A7C15ull) >> shift; }
+std::uint64_t PairKey(char32_t first, char32_t second) { return std::uint64_t(first) << 21 | second; }
 
 std::uint32_t SlotsFor(std::size_t count) {
   std::uint32_t slots = 16;
@@ -157,7 +159,7 @@ ScoringModel::ScoringModel(const LanguageModel& model)
     characterSlots_[slot] = static_cast<std::uint32_t>(i + 1);
   }
   for (char32_t c = 0; c < 0x80; ++c) {
-    asciiPlaces_[c] = {IndexOf(c), AlphabetOf(c)};
+    asciiPlaces_[c] = {IndexOf(c), AlphabetOf(c), c};
     asciiCosts_[c] = CharacterCostAt(asciiPlaces_[c].index);
   }
 }
@@ -167,19 +169,15 @@ const ScoringModel::PairTable& ScoringModel::Pairs() const {
     const LanguageModel& model = *model_;
     PairTable made;
     const std::uint32_t pairSlots = SlotsFor(model.pairCount);
+    made.shift = 64 - __builtin_ctz(pairSlots);
     made.mask = pairSlots - 1;
-    made.keys.assign(pairSlots, kNone);
+    made.keys.assign(pairSlots, kNoPair);
     made.costs.assign(pairSlots, 0);
     for (std::size_t i = 0; i < model.pairCount; ++i) {
-      const std::uint32_t first = IndexOf(char32_t(model.pairs[i] >> 21));
-      const std::uint32_t second = IndexOf(char32_t(model.pairs[i] & 0x1FFFFF));
-      if (first == kNone || second == kNone)
-        continue;
-      const std::uint32_t key = first << 16 | second;
-      std::uint32_t slot = Hash(key) & made.mask;
-      while (made.keys[slot] != kNone)
+      std::uint64_t slot = PairSlot(model.pairs[i], made.shift);
+      while (made.keys[slot] != kNoPair)
         slot = (slot + 1) & made.mask;
-      made.keys[slot] = key;
+      made.keys[slot] = model.pairs[i];
       made.costs[slot] = model.pairCosts[i];
     }
     return made;
@@ -203,17 +201,18 @@ std::uint32_t ScoringModel::CharacterCostAt(std::uint32_t index) const {
 }
 
 std::uint32_t ScoringModel::ConditionalCost(char32_t first, char32_t second) const {
-  return Conditional(IndexOf(first), IndexOf(second), [&] { return AlphabetsMeet(first, second); });
+  return Conditional(IndexOf(first), IndexOf(second), PairKey(first, second),
+                     [&] { return AlphabetsMeet(first, second); });
 }
 
 std::uint32_t ScoringModel::ConditionalCostAt(const Placed& first, const Placed& second) const {
-  return Conditional(first.index, second.index, [&] {
+  return Conditional(first.index, second.index, PairKey(first.character, second.character), [&] {
     return first.alphabet != Alphabet::None && second.alphabet != Alphabet::None && first.alphabet != second.alphabet;
   });
 }
 
 template <typename Meet>
-std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex,
+std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, std::uint64_t key,
                                         const Meet& alphabetsMeet) const {
   if (secondIndex == kNone)
     return weights::kUnseenCharacter;
@@ -223,13 +222,12 @@ std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t 
   if (firstIndex == kNone || model_->pairCount == 0)
     return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : 0);
   const PairTable& pairs = Pairs();
-  const std::uint32_t key = firstIndex << 16 | secondIndex;
-  for (std::uint32_t slot = Hash(key) & pairs.mask;; slot = (slot + 1) & pairs.mask) {
+  for (std::uint64_t slot = PairSlot(key, pairs.shift);; slot = (slot + 1) & pairs.mask) {
     if (pairs.keys[slot] == key) {
       const std::uint32_t firstCost = model_->characterCosts[firstIndex];
       return pairs.costs[slot] > firstCost ? pairs.costs[slot] - firstCost : 0;
     }
-    if (pairs.keys[slot] == kNone)
+    if (pairs.keys[slot] == kNoPair)
       return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : weights::kUnseenPair);
   }
 }

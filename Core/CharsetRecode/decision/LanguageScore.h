@@ -57,6 +57,7 @@ public:
   struct Placed {
     std::uint32_t index; // IndexOf() the character
     Alphabet alphabet;   // AlphabetOf() it
+    char32_t character;  // itself, folded
   };
   // ConditionalCost() of characters looked up already.
   std::uint32_t ConditionalCostAt(const Placed& first, const Placed& second) const;
@@ -66,14 +67,19 @@ public:
   std::uint32_t AsciiCost(std::uint8_t byte) const { return asciiCosts_[byte & 0x7F]; }
 
 private:
+  // By the characters themselves, as the model lists them: made without
+  // looking a character up.
   struct PairTable {
-    std::vector<std::uint32_t> keys; // first index << 16 | second index, by hash; kNone empty
+    std::vector<std::uint64_t> keys; // first << 21 | second, by hash; kNoPair empty
     std::vector<std::uint8_t> costs;
-    std::uint32_t mask = 0;
+    int shift = 0;
+    std::uint64_t mask = 0;
   };
+  static constexpr std::uint64_t kNoPair = UINT64_MAX;
   const PairTable& Pairs() const;
   template <typename Meet>
-  std::uint32_t Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, const Meet& alphabetsMeet) const;
+  std::uint32_t Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, std::uint64_t key,
+                            const Meet& alphabetsMeet) const;
 
   const LanguageModel* model_;
   std::vector<std::uint32_t> characterSlots_; // index + 1 of a character, by hash; 0 empty
