@@ -125,34 +125,58 @@ BytePairs PairBytes(const std::string& sample) {
   return bytes;
 }
 
-// A single-byte charset's bytes as the models count them, and which it
-// reads as no text; made once per process and charset.
-struct ByteReadings {
-  std::array<char32_t, 256> folded{};
-  std::array<Alphabet, 256> alphabet{}; // AlphabetOf() the folded character
-  std::array<bool, 256> noText{};
-  std::array<bool, 256> small{};
-  std::array<bool, 256> capital{};
+// A single-byte charset's bytes as the models count them: the same for
+// every input, made at a byte's first reading in the charset and kept, so
+// that a short input makes its own few bytes' alone. Shifts of case are
+// counted between bytes from 0x80 only; a byte below 0x80 reads alike in
+// every page, as itself.
+class ByteReadings {
+public:
+  explicit ByteReadings(const CharsetRow& row)
+      : table_(row.table), entries_(std::make_unique<std::atomic<std::uint64_t>[]>(0x80)) {}
+
+  char32_t Folded(std::uint8_t byte) const { return byte < 0x80 ? char32_t(byte) : char32_t(Entry(byte)); }
+  // AlphabetOf() the folded character.
+  Alphabet AlphabetAt(std::uint8_t byte) const {
+    return byte < 0x80 ? AlphabetOf(byte) : static_cast<Alphabet>(Entry(byte) >> 32 & 0xFF);
+  }
+  bool Small(std::uint8_t byte) const { return byte >= 0x80 && (Entry(byte) & kSmall) != 0; }
+  bool Capital(std::uint8_t byte) const { return byte >= 0x80 && (Entry(byte) & kCapital) != 0; }
+
+private:
+  static constexpr std::uint64_t kSmall = std::uint64_t(1) << 40;
+  static constexpr std::uint64_t kCapital = std::uint64_t(1) << 41;
+  static constexpr std::uint64_t kMade = std::uint64_t(1) << 63;
+
+  // The folded character, its alphabet above it, then the case; a top bit
+  // for an entry made: threads that make the same byte at once write the same.
+  std::uint64_t Entry(std::uint8_t byte) const {
+    std::atomic<std::uint64_t>& entry = entries_[byte - 0x80];
+    std::uint64_t held = entry.load(std::memory_order_relaxed);
+    if (held == 0) {
+      const char32_t c = table_[byte];
+      const char32_t folded = Fold(c);
+      const bool letter = c != kNoCharacter;
+      held = kMade | folded | std::uint64_t(AlphabetOf(folded)) << 32 |
+             (letter && detail::IsLower(c) ? kSmall : 0) | (letter && detail::IsUpper(c) ? kCapital : 0);
+      entry.store(held, std::memory_order_relaxed);
+    }
+    return held;
+  }
+
+  const char32_t* table_;
+  std::unique_ptr<std::atomic<std::uint64_t>[]> entries_; // by byte from 0x80
 };
 
 const ByteReadings& ReadingsOf(const CharsetRow& row) {
   static std::vector<MadeOnce<ByteReadings>> readings(Charsets().size());
-  return readings[static_cast<std::size_t>(&row - Charsets().data())].Get([&] {
-    ByteReadings made;
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      made.folded[byte] = byte < 0x80 ? char32_t(byte) : Fold(row.table[byte]);
-      made.alphabet[byte] = AlphabetOf(made.folded[byte]);
-      made.noText[byte] = row.table[byte] == kNoCharacter || !IsTextCharacter(row.table[byte]);
-      // Shifts of case are counted between bytes from 0x80 only.
-      const bool letter = byte >= 0x80 && row.table[byte] != kNoCharacter;
-      made.small[byte] = letter && detail::IsLower(row.table[byte]);
-      made.capital[byte] = letter && detail::IsUpper(row.table[byte]);
-    }
-    return made;
-  });
+  return readings[static_cast<std::size_t>(&row - Charsets().data())].Get([&] { return ByteReadings(row); });
 }
 
-const std::array<char32_t, 256>& FoldedTable(const CharsetRow& row) { return ReadingsOf(row).folded; }
+// Whether a single-byte charset reads the byte as no text.
+bool NoText(const CharsetRow& row, unsigned byte) {
+  return row.table[byte] == kNoCharacter || !IsTextCharacter(row.table[byte]);
+}
 
 // A lone letter of another alphabet among ASCII words, or against a digit
 // ("45°" read as Cyrillic "45а"), costs what two alphabets meeting
@@ -182,7 +206,7 @@ std::uint64_t CaseShiftsThroughTable(const BytePairs& bytes, const CharsetRow& r
   const ByteReadings& readings = ReadingsOf(row);
   std::uint64_t shifts = 0;
   for (const BytePair& pair : bytes.pairs)
-    shifts += readings.small[pair.first] && readings.capital[pair.second] ? pair.count : 0;
+    shifts += readings.Small(pair.first) && readings.Capital(pair.second) ? pair.count : 0;
   return shifts;
 }
 
@@ -195,10 +219,9 @@ bool ComposesAny(const char32_t* table, const InputScan& scan) {
 
 // Why a single-byte charset cannot have written the input, or nothing.
 std::string TableRefuses(const CharsetRow& row, const InputScan& scan) {
-  const ByteReadings& readings = ReadingsOf(row);
   const char32_t* table = row.table;
   for (unsigned byte = 0x80; byte < 256; ++byte) {
-    if (!scan.present[byte] || !readings.noText[byte])
+    if (!scan.present[byte] || !NoText(row, byte))
       continue;
     if (table[byte] == kNoCharacter)
       return "has no character for 0x" + Hex(byte, 2);
@@ -209,11 +232,11 @@ std::string TableRefuses(const CharsetRow& row, const InputScan& scan) {
 }
 
 FoldedPairs PairsThroughTable(const BytePairs& bytes, const CharsetRow& row) {
-  const std::array<char32_t, 256>& folded = FoldedTable(row);
+  const ByteReadings& readings = ReadingsOf(row);
   FoldedPairs pairs;
   pairs.reserve(bytes.pairs.size());
   for (const BytePair& pair : bytes.pairs)
-    pairs.push_back({folded[pair.first], folded[pair.second], pair.count});
+    pairs.push_back({readings.Folded(pair.first), readings.Folded(pair.second), pair.count});
   return pairs;
 }
 
@@ -239,7 +262,8 @@ public:
   ScoringModel::Placed Place(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
     if (byte < 0x80)
       return scoring.AsciiPlace(byte);
-    return {static_cast<std::uint32_t>(Entry(scoring, model, byte)), readings_->alphabet[byte], readings_->folded[byte]};
+    return {static_cast<std::uint32_t>(Entry(scoring, model, byte)), readings_->AlphabetAt(byte),
+            readings_->Folded(byte)};
   }
   std::uint32_t Cost(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
     if (byte < 0x80)
@@ -254,7 +278,7 @@ private:
     std::atomic<std::uint64_t>& entry = entries_[model * 0x80 + (byte - 0x80)];
     std::uint64_t held = entry.load(std::memory_order_relaxed);
     if (held == 0) {
-      const std::uint32_t index = scoring.IndexOf(readings_->folded[byte]);
+      const std::uint32_t index = scoring.IndexOf(readings_->Folded(byte));
       held = kMade | std::uint64_t(scoring.CharacterCostAt(index)) << 32 | index;
       entry.store(held, std::memory_order_relaxed);
     }
@@ -319,7 +343,7 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
     if (first) {
       for (const BytePair& pair : bytes.pairs) {
         cost += std::uint64_t(scoring.ConditionalCostAt(at(pair.first), at(pair.second))) * pair.count;
-        shifts += readings.small[pair.first] && readings.capital[pair.second] ? pair.count : 0;
+        shifts += readings.Small(pair.first) && readings.Capital(pair.second) ? pair.count : 0;
       }
       first = false;
     } else {
