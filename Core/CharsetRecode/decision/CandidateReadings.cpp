@@ -16,6 +16,7 @@
 #include "SingleByteTables.h"
 #include "TextCharacters.h"
 #include "TextFolding.h"
+#include "ZeroedBuffer.h"
 
 namespace Tarsel::Core::decision {
 
@@ -83,12 +84,11 @@ BytePairs PairBytes(const std::string& sample) {
   BytePairs bytes;
   // Counted in place, in a table kept per thread; only the entries touched
   // are cleared again.
-  thread_local std::vector<std::uint32_t> keptCounts(1 << 16, 0);
-  std::vector<std::uint32_t>& counts = keptCounts;
+  thread_local const ZeroedBuffer<std::uint32_t> counts(1 << 16);
   std::vector<std::uint16_t> touched;
   // Cleared on every way out, an exception's too, for the next sample.
   struct Clear {
-    std::vector<std::uint32_t>& counts;
+    const ZeroedBuffer<std::uint32_t>& counts;
     const std::vector<std::uint16_t>& touched;
     ~Clear() {
       for (const std::uint16_t key : touched)

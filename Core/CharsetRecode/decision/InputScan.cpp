@@ -13,6 +13,7 @@
 #include "../kernels/Utf8Check.h"
 #include "../kernels/Utf8Sequence.h"
 #include "DecisionWeights.h"
+#include "ZeroedBuffer.h"
 
 namespace Tarsel::Core::decision {
 
@@ -207,8 +208,9 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize, bool wholeFi
   }
 
   // Kept per thread: a block made and cleared for each input cost a
-  // decision over many small files more than reading them.
-  thread_local std::vector<unsigned char> block(kBlock);
+  // decision over many small files more than reading them; never filled
+  // but by reading, so that a short file touches a page of it.
+  thread_local const ZeroedBuffer<unsigned char> block(kBlock);
   FirstOffsets first{};
   LineSorter lines(scan);
   std::uint64_t offset = 0;
@@ -217,7 +219,7 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize, bool wholeFi
   const std::uint64_t dataEnd = input.DataEndFrom(0);
   for (;;) {
     const std::uint64_t got =
-        offset >= dataEnd ? 0 : input.ReadAt(block.data(), std::min<std::uint64_t>(block.size(), dataEnd - offset), offset);
+        offset >= dataEnd ? 0 : input.ReadAt(block.data(), std::min<std::uint64_t>(kBlock, dataEnd - offset), offset);
     if (got == 0) {
       unsigned char past = 0;
       if (offset >= dataEnd && input.ReadAt(&past, 1, offset) == 1)

@@ -8,6 +8,7 @@
 #include "DecisionWeights.h"
 #include "MadeOnce.h"
 #include "TextFolding.h"
+#include "ZeroedBuffer.h"
 #include "../detail/UnicodeProperties.h"
 
 namespace Tarsel::Core::decision {
@@ -88,7 +89,7 @@ FoldedPairs PairsOf(const std::u32string& text) {
   std::size_t room = 64;
   while (room < kMostSlots && room < 2 * text.size())
     room *= 2;
-  thread_local std::vector<std::uint32_t> kept(kMostSlots, 0); // a pair's place + 1; 0 empty
+  thread_local const ZeroedBuffer<std::uint32_t> kept(kMostSlots); // a pair's place + 1; 0 empty
   std::uint32_t* const table = kept.data();
   std::size_t slots = std::min<std::size_t>(room, 1024);
   int shift = 64 - __builtin_ctzll(slots);
