@@ -216,7 +216,8 @@ const std::vector<const LanguageModel*>& ModelsOf(const CharsetRow& row) {
     for (const char* tag = row.languages; *tag != '\0';) {
       const std::size_t length = std::strcspn(tag, " ");
       for (std::size_t i = 0; i < LanguageModelCount() && length != 0; ++i)
-        if (std::strncmp(tag, LanguageModels()[i].tag, length) == 0 && LanguageModels()[i].tag[length] == '\0')
+        if (LanguageModels()[i].tag[0] == tag[0] && std::strncmp(tag, LanguageModels()[i].tag, length) == 0 &&
+            LanguageModels()[i].tag[length] == '\0')
           found.push_back(&LanguageModels()[i]);
       tag += length;
       tag += std::strspn(tag, " ");
