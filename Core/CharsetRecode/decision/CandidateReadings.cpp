@@ -231,15 +231,6 @@ std::string TableRefuses(const CharsetRow& row, const InputScan& scan) {
   return {};
 }
 
-FoldedPairs PairsThroughTable(const BytePairs& bytes, const CharsetRow& row) {
-  const ByteReadings& readings = ReadingsOf(row);
-  FoldedPairs pairs;
-  pairs.reserve(bytes.pairs.size());
-  for (const BytePair& pair : bytes.pairs)
-    pairs.push_back({readings.Folded(pair.first), readings.Folded(pair.second), pair.count});
-  return pairs;
-}
-
 std::uint64_t Units(const FoldedPairs& pairs) {
   std::uint64_t units = 0;
   for (const FoldedPair& pair : pairs)
@@ -578,7 +569,11 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     candidates.push_back(std::move(unicode));
 
   // Each single-byte reading is scored by pairs in the few languages of its
-  // charset that its characters alone fit best.
+  // charset that its characters alone fit best. A table reads each byte
+  // pair as one pair of characters: its units are the byte pairs'.
+  std::uint64_t tableUnits = 0;
+  for (const BytePair& pair : bytes.pairs)
+    tableUnits += pair.count;
   for (CandidateReading& candidate : candidates) {
     if (!candidate.Viable() || candidate.row->kind != CharsetKind::SingleByte || candidate.composes)
       continue;
@@ -586,7 +581,7 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     std::vector<std::size_t> languages;
     for (std::size_t i = 0; i < ranked.size() && i < weights::kLanguagesScoredByPairs; ++i)
       languages.push_back(ranked[i].second);
-    candidate.pairs = PairsThroughTable(bytes, *candidate.row);
+    candidate.units = tableUnits;
     const LanguageFit fit = BestFitOfTable(*candidate.row, languages, bytes);
     candidate.language = fit.model;
     candidate.cost = fit.cost;
@@ -675,7 +670,8 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     if (ModelsOf(*candidate->row).empty() || !SupersetReadsIt(*candidate, candidates))
       scoreText(*candidate);
   for (CandidateReading& candidate : candidates)
-    candidate.units = Units(candidate.pairs);
+    if (candidate.row->kind != CharsetKind::SingleByte || candidate.composes)
+      candidate.units = Units(candidate.pairs);
   const auto weighedByContext = [](const CandidateReading& candidate) {
     return candidate.Viable() && candidate.language != nullptr && !IsUnmarkedUnicode(*candidate.row);
   };
