@@ -328,7 +328,11 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
   LanguageFit fit;
   for (const std::size_t i : languages) {
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
-    const auto at = [&](std::uint8_t byte) { return places.Place(scoring, i, byte); };
+    // The bytes from 0x80 placed once for all their pairs.
+    std::array<ScoringModel::Placed, 0x80> high;
+    for (const std::uint8_t byte : bytes.highPresent)
+      high[byte - 0x80] = places.Place(scoring, i, byte);
+    const auto at = [&](std::uint8_t byte) { return byte < 0x80 ? scoring.AsciiPlace(byte) : high[byte - 0x80]; };
     const std::uint64_t around = ContextCost(scoring, bytes.context);
     std::uint64_t cost = 0;
     if (first) {
