@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -22,9 +21,13 @@ namespace Tarsel::Core::decision {
 
 namespace {
 
+// As printf's "%0*X" writes it.
 std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  std::string text;
+  for (unsigned rest = value; rest != 0; rest >>= 4)
+    text.insert(text.begin(), "0123456789ABCDEF"[rest & 0xF]);
+  if (text.size() < static_cast<std::size_t>(digits))
+    text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
   return text;
 }
 
