@@ -3,9 +3,7 @@
 #include "CandidateReadings.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <memory>
 
 #include "../detail/UnmarkedUnicode.h"
 #include "CharsetReading.h"
@@ -136,7 +134,7 @@ BytePairs PairBytes(const std::string& sample) {
 class ByteReadings {
 public:
   explicit ByteReadings(const CharsetRow& row)
-      : table_(row.table), entries_(std::make_unique<std::atomic<std::uint64_t>[]>(0x80)) {}
+      : table_(row.table), entries_(0x80) {}
 
   char32_t Folded(std::uint8_t byte) const { return byte < 0x80 ? char32_t(byte) : char32_t(Entry(byte)); }
   // AlphabetOf() the folded character.
@@ -154,21 +152,23 @@ private:
   // The folded character, its alphabet above it, then the case; a top bit
   // for an entry made: threads that make the same byte at once write the same.
   std::uint64_t Entry(std::uint8_t byte) const {
-    std::atomic<std::uint64_t>& entry = entries_[byte - 0x80];
-    std::uint64_t held = entry.load(std::memory_order_relaxed);
+    std::uint64_t& entry = entries_[byte - 0x80];
+    std::uint64_t held = __atomic_load_n(&entry, __ATOMIC_RELAXED);
     if (held == 0) {
       const char32_t c = table_[byte];
       const char32_t folded = Fold(c);
       const bool letter = c != kNoCharacter;
       held = kMade | folded | std::uint64_t(AlphabetOf(folded)) << 32 |
              (letter && detail::IsLower(c) ? kSmall : 0) | (letter && detail::IsUpper(c) ? kCapital : 0);
-      entry.store(held, std::memory_order_relaxed);
+      __atomic_store_n(&entry, held, __ATOMIC_RELAXED);
     }
     return held;
   }
 
   const char32_t* table_;
-  std::unique_ptr<std::atomic<std::uint64_t>[]> entries_; // by byte from 0x80
+  // By byte from 0x80; read and written whole, as atomics are, from calloc's
+  // zeros, which a short input touches a page of.
+  ZeroedBuffer<std::uint64_t> entries_;
 };
 
 const ByteReadings& ReadingsOf(const CharsetRow& row) {
@@ -251,7 +251,7 @@ class BytePlaces {
 public:
   explicit BytePlaces(const CharsetRow& row)
       : models_(&ModelsOf(row)), readings_(&ReadingsOf(row)),
-        entries_(std::make_unique<std::atomic<std::uint64_t>[]>(models_->size() * 0x80)) {}
+        entries_(models_->size() * 0x80) {}
 
   ScoringModel::Placed Place(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
     if (byte < 0x80)
@@ -269,12 +269,12 @@ private:
   // The character's index, then its cost above it, with a top bit for an
   // entry made: threads that look the same byte up at once write the same.
   std::uint64_t Entry(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
-    std::atomic<std::uint64_t>& entry = entries_[model * 0x80 + (byte - 0x80)];
-    std::uint64_t held = entry.load(std::memory_order_relaxed);
+    std::uint64_t& entry = entries_[(byte - 0x80) * models_->size() + model];
+    std::uint64_t held = __atomic_load_n(&entry, __ATOMIC_RELAXED);
     if (held == 0) {
       const std::uint32_t index = scoring.IndexOf(readings_->Folded(byte));
       held = kMade | std::uint64_t(scoring.CharacterCostAt(index)) << 32 | index;
-      entry.store(held, std::memory_order_relaxed);
+      __atomic_store_n(&entry, held, __ATOMIC_RELAXED);
     }
     return held;
   }
@@ -282,7 +282,9 @@ private:
 
   const std::vector<const LanguageModel*>* models_;
   const ByteReadings* readings_;
-  std::unique_ptr<std::atomic<std::uint64_t>[]> entries_; // by model, then byte from 0x80
+  // By byte from 0x80, then model, so that a byte's entries share pages;
+  // read and written whole, as atomics are.
+  ZeroedBuffer<std::uint64_t> entries_;
 };
 
 const BytePlaces& PlacesOf(const CharsetRow& row) {

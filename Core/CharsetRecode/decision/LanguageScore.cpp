@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 #include "DecisionWeights.h"
 #include "MadeOnce.h"
@@ -160,9 +161,25 @@ ScoringModel::ScoringModel(const LanguageModel& model)
     characterSlots_[slot] = static_cast<std::uint32_t>(i + 1);
   }
   for (char32_t c = 0; c < 0x80; ++c) {
-    asciiPlaces_[c] = {IndexOf(c), AlphabetOf(c), c};
-    asciiCosts_[c] = CharacterCostAt(asciiPlaces_[c].index);
+    const std::uint32_t index = IndexOf(c);
+    if (index != kNone && index >= kNoAscii)
+      throw std::length_error("a language model of more characters than its ASCII places hold");
+    asciiIndex_[c] = index == kNone ? kNoAscii : static_cast<std::uint16_t>(index);
+    const std::uint32_t cost = CharacterCostAt(index);
+    if (cost > 0xFFFF)
+      throw std::length_error("a character's cost beyond what its ASCII places hold");
+    asciiCosts_[c] = static_cast<std::uint16_t>(cost);
   }
+}
+
+Alphabet ScoringModel::AsciiAlphabet(std::uint8_t byte) {
+  static const std::array<Alphabet, 128> alphabets = [] {
+    std::array<Alphabet, 128> made{};
+    for (char32_t c = 0; c < 0x80; ++c)
+      made[c] = AlphabetOf(c);
+    return made;
+  }();
+  return alphabets[byte];
 }
 
 const ScoringModel::PairTable& ScoringModel::Pairs() const {

@@ -63,7 +63,10 @@ public:
   std::uint32_t ConditionalCostAt(const Placed& first, const Placed& second) const;
   // An ASCII byte's character, unfolded, placed and costed: what every
   // single-byte page reads alike.
-  const Placed& AsciiPlace(std::uint8_t byte) const { return asciiPlaces_[byte & 0x7F]; }
+  Placed AsciiPlace(std::uint8_t byte) const {
+    return {asciiIndex_[byte & 0x7F] == kNoAscii ? kNone : asciiIndex_[byte & 0x7F], AsciiAlphabet(byte & 0x7F),
+            char32_t(byte & 0x7F)};
+  }
   std::uint32_t AsciiCost(std::uint8_t byte) const { return asciiCosts_[byte & 0x7F]; }
 
 private:
@@ -84,8 +87,11 @@ private:
   const LanguageModel* model_;
   std::vector<std::uint32_t> characterSlots_; // index + 1 of a character, by hash; 0 empty
   std::uint32_t characterMask_ = 0;
-  std::array<Placed, 128> asciiPlaces_{};
-  std::array<std::uint32_t, 128> asciiCosts_{};
+  static Alphabet AsciiAlphabet(std::uint8_t byte);
+  static constexpr std::uint16_t kNoAscii = 0xFFFF;
+  // Small, for a table of every model is made before any of them.
+  std::array<std::uint16_t, 128> asciiIndex_{};
+  std::array<std::uint16_t, 128> asciiCosts_{};
   std::unique_ptr<MadeOnce<PairTable>> pairs_;
 };
 

@@ -15,7 +15,8 @@ template <typename T> class ZeroedBuffer {
   static_assert(std::is_trivial_v<T>, "zero bytes are a value of T");
 
 public:
-  explicit ZeroedBuffer(std::size_t count) : data_(static_cast<T*>(std::calloc(count, sizeof(T)))) {
+  explicit ZeroedBuffer(std::size_t count)
+      : data_(static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T)))) {
     if (data_ == nullptr)
       throw std::bad_alloc();
   }
