@@ -126,6 +126,42 @@ BytePairs PairBytes(const std::string& sample) {
   return bytes;
 }
 
+// The entries that the pages' bytes are made into at their first reading
+// (their characters' readings, and places in each model), every page's in
+// one buffer of zeros, large enough to come from pages that the system
+// zeroes as they are first touched: a short input touches the pages of its
+// own few bytes, and no page's table is filled or cleared whole. Each is
+// read and written whole, as an atomic is: threads that make the same
+// entry at once write the same.
+struct PageEntries {
+  ZeroedBuffer<std::uint64_t> entries;
+  std::vector<std::size_t> readingsAt; // by row: its bytes' readings, by byte from 0x80
+  std::vector<std::size_t> placesAt;   // by row: its bytes' places, by byte from 0x80, then model
+};
+
+const PageEntries& Entries() {
+  static const PageEntries made = [] {
+    std::vector<std::size_t> readingsAt;
+    std::vector<std::size_t> placesAt;
+    std::size_t count = 0;
+    for (std::size_t row = 0; row < Charsets().size(); ++row) {
+      readingsAt.push_back(count);
+      count += 0x80;
+    }
+    for (const CharsetRow& row : Charsets()) {
+      placesAt.push_back(count);
+      count += row.kind == CharsetKind::SingleByte ? 0x80 * ModelsOf(row).size() : 0;
+    }
+    return PageEntries{ZeroedBuffer<std::uint64_t>(count), std::move(readingsAt), std::move(placesAt)};
+  }();
+  return made;
+}
+
+std::uint64_t* EntriesOf(const std::vector<std::size_t> PageEntries::*at, const CharsetRow& row) {
+  const PageEntries& entries = Entries();
+  return entries.entries.data() + (entries.*at)[static_cast<std::size_t>(&row - Charsets().data())];
+}
+
 // A single-byte charset's bytes as the models count them: the same for
 // every input, made at a byte's first reading in the charset and kept, so
 // that a short input makes its own few bytes' alone. Shifts of case are
@@ -134,7 +170,7 @@ BytePairs PairBytes(const std::string& sample) {
 class ByteReadings {
 public:
   explicit ByteReadings(const CharsetRow& row)
-      : table_(row.table), entries_(0x80) {}
+      : table_(row.table), entries_(EntriesOf(&PageEntries::readingsAt, row)) {}
 
   char32_t Folded(std::uint8_t byte) const { return byte < 0x80 ? char32_t(byte) : char32_t(Entry(byte)); }
   // AlphabetOf() the folded character.
@@ -150,7 +186,7 @@ private:
   static constexpr std::uint64_t kMade = std::uint64_t(1) << 63;
 
   // The folded character, its alphabet above it, then the case; a top bit
-  // for an entry made: threads that make the same byte at once write the same.
+  // for an entry made.
   std::uint64_t Entry(std::uint8_t byte) const {
     std::uint64_t& entry = entries_[byte - 0x80];
     std::uint64_t held = __atomic_load_n(&entry, __ATOMIC_RELAXED);
@@ -166,9 +202,8 @@ private:
   }
 
   const char32_t* table_;
-  // By byte from 0x80; read and written whole, as atomics are, from calloc's
-  // zeros, which a short input touches a page of.
-  ZeroedBuffer<std::uint64_t> entries_;
+  std::uint64_t* entries_; // by byte from 0x80
+
 };
 
 const ByteReadings& ReadingsOf(const CharsetRow& row) {
@@ -251,7 +286,7 @@ class BytePlaces {
 public:
   explicit BytePlaces(const CharsetRow& row)
       : models_(&ModelsOf(row)), readings_(&ReadingsOf(row)),
-        entries_(models_->size() * 0x80) {}
+        entries_(EntriesOf(&PageEntries::placesAt, row)) {}
 
   ScoringModel::Placed Place(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
     if (byte < 0x80)
@@ -267,7 +302,7 @@ public:
 
 private:
   // The character's index, then its cost above it, with a top bit for an
-  // entry made: threads that look the same byte up at once write the same.
+  // entry made.
   std::uint64_t Entry(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
     std::uint64_t& entry = entries_[(byte - 0x80) * models_->size() + model];
     std::uint64_t held = __atomic_load_n(&entry, __ATOMIC_RELAXED);
@@ -282,9 +317,7 @@ private:
 
   const std::vector<const LanguageModel*>* models_;
   const ByteReadings* readings_;
-  // By byte from 0x80, then model, so that a byte's entries share pages;
-  // read and written whole, as atomics are.
-  ZeroedBuffer<std::uint64_t> entries_;
+  std::uint64_t* entries_; // by byte from 0x80, then model: a byte's entries share a page
 };
 
 const BytePlaces& PlacesOf(const CharsetRow& row) {
