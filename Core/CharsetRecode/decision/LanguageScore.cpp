@@ -189,14 +189,14 @@ const ScoringModel::PairTable& ScoringModel::Pairs() const {
     const std::uint32_t pairSlots = SlotsFor(model.pairCount);
     made.shift = 64 - __builtin_ctz(pairSlots);
     made.mask = pairSlots - 1;
-    made.keys.assign(pairSlots, kNoPair);
-    made.costs.assign(pairSlots, 0);
+    if (model.pairCount >= 0xFFFF)
+      throw std::length_error("a language model of more pairs than its table's places hold");
+    made.places.assign(pairSlots, 0);
     for (std::size_t i = 0; i < model.pairCount; ++i) {
       std::uint64_t slot = PairSlot(model.pairs[i], made.shift);
-      while (made.keys[slot] != kNoPair)
+      while (made.places[slot] != 0)
         slot = (slot + 1) & made.mask;
-      made.keys[slot] = model.pairs[i];
-      made.costs[slot] = model.pairCosts[i];
+      made.places[slot] = static_cast<std::uint16_t>(i + 1);
     }
     return made;
   });
@@ -241,12 +241,14 @@ std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t 
     return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : 0);
   const PairTable& pairs = Pairs();
   for (std::uint64_t slot = PairSlot(key, pairs.shift);; slot = (slot + 1) & pairs.mask) {
-    if (pairs.keys[slot] == key) {
-      const std::uint32_t firstCost = model_->characterCosts[firstIndex];
-      return pairs.costs[slot] > firstCost ? pairs.costs[slot] - firstCost : 0;
-    }
-    if (pairs.keys[slot] == kNoPair)
+    const std::uint32_t place = pairs.places[slot];
+    if (place == 0)
       return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : weights::kUnseenPair);
+    if (model_->pairs[place - 1] == key) {
+      const std::uint32_t pairCost = model_->pairCosts[place - 1];
+      const std::uint32_t firstCost = model_->characterCosts[firstIndex];
+      return pairCost > firstCost ? pairCost - firstCost : 0;
+    }
   }
 }
 

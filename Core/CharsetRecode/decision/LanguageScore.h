@@ -70,15 +70,14 @@ public:
   std::uint32_t AsciiCost(std::uint8_t byte) const { return asciiCosts_[byte & 0x7F]; }
 
 private:
-  // By the characters themselves, as the model lists them: made without
-  // looking a character up.
+  // By the characters themselves, each slot the place of a pair in the
+  // model's list, which holds it: made without looking a character up, and
+  // small, for a short input's readings make the tables of many models.
   struct PairTable {
-    std::vector<std::uint64_t> keys; // first << 21 | second, by hash; kNoPair empty
-    std::vector<std::uint8_t> costs;
+    std::vector<std::uint16_t> places; // + 1, by hash; 0 empty
     int shift = 0;
     std::uint64_t mask = 0;
   };
-  static constexpr std::uint64_t kNoPair = UINT64_MAX;
   const PairTable& Pairs() const;
   template <typename Meet>
   std::uint32_t Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, std::uint64_t key,
