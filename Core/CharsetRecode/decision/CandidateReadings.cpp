@@ -132,34 +132,41 @@ BytePairs PairBytes(const std::string& sample) {
 // zeroes as they are first touched: a short input touches the pages of its
 // own few bytes, and no page's table is filled or cleared whole. Each is
 // read and written whole, as an atomic is: threads that make the same
-// entry at once write the same.
-struct PageEntries {
-  ZeroedBuffer<std::uint64_t> entries;
-  std::vector<std::size_t> readingsAt; // by row: its bytes' readings, by byte from 0x80
-  std::vector<std::size_t> placesAt;   // by row: its bytes' places, by byte from 0x80, then model
+// entry at once write the same. A byte's places lie together in every page
+// and model, so that a short input's few bytes touch a few pages of them;
+// the readings, a page's together, are few.
+class PageEntries {
+public:
+  PageEntries() : placesAt_(Charsets().size()), entries_(Count()) {}
+
+  // A page's entries: its first, and how far apart its bytes' lie.
+  struct Strip {
+    std::uint64_t* first;
+    std::size_t stride;
+  };
+  Strip Readings(const CharsetRow& row) const { return {entries_.data() + 0x80 * RowOf(row), 1}; }
+  Strip Places(const CharsetRow& row) const {
+    return {entries_.data() + 0x80 * Charsets().size() + placesAt_[RowOf(row)], placesStride_};
+  }
+
+private:
+  static std::size_t RowOf(const CharsetRow& row) { return static_cast<std::size_t>(&row - Charsets().data()); }
+  std::size_t Count() {
+    for (std::size_t row = 0; row < Charsets().size(); ++row) {
+      placesAt_[row] = placesStride_;
+      placesStride_ += Charsets()[row].kind == CharsetKind::SingleByte ? ModelsOf(Charsets()[row]).size() : 0;
+    }
+    return 0x80 * (Charsets().size() + placesStride_);
+  }
+
+  std::vector<std::size_t> placesAt_; // by row: its models' first in a byte's places
+  std::size_t placesStride_ = 0;      // the places of a byte, in every page
+  ZeroedBuffer<std::uint64_t> entries_;
 };
 
 const PageEntries& Entries() {
-  static const PageEntries made = [] {
-    std::vector<std::size_t> readingsAt;
-    std::vector<std::size_t> placesAt;
-    std::size_t count = 0;
-    for (std::size_t row = 0; row < Charsets().size(); ++row) {
-      readingsAt.push_back(count);
-      count += 0x80;
-    }
-    for (const CharsetRow& row : Charsets()) {
-      placesAt.push_back(count);
-      count += row.kind == CharsetKind::SingleByte ? 0x80 * ModelsOf(row).size() : 0;
-    }
-    return PageEntries{ZeroedBuffer<std::uint64_t>(count), std::move(readingsAt), std::move(placesAt)};
-  }();
-  return made;
-}
-
-std::uint64_t* EntriesOf(const std::vector<std::size_t> PageEntries::*at, const CharsetRow& row) {
-  const PageEntries& entries = Entries();
-  return entries.entries.data() + (entries.*at)[static_cast<std::size_t>(&row - Charsets().data())];
+  static const PageEntries entries;
+  return entries;
 }
 
 // A single-byte charset's bytes as the models count them: the same for
@@ -170,7 +177,7 @@ std::uint64_t* EntriesOf(const std::vector<std::size_t> PageEntries::*at, const 
 class ByteReadings {
 public:
   explicit ByteReadings(const CharsetRow& row)
-      : table_(row.table), entries_(EntriesOf(&PageEntries::readingsAt, row)) {}
+      : table_(row.table), entries_(Entries().Readings(row)) {}
 
   char32_t Folded(std::uint8_t byte) const { return byte < 0x80 ? char32_t(byte) : char32_t(Entry(byte)); }
   // AlphabetOf() the folded character.
@@ -188,7 +195,7 @@ private:
   // The folded character, its alphabet above it, then the case; a top bit
   // for an entry made.
   std::uint64_t Entry(std::uint8_t byte) const {
-    std::uint64_t& entry = entries_[byte - 0x80];
+    std::uint64_t& entry = entries_.first[(byte - 0x80) * entries_.stride];
     std::uint64_t held = __atomic_load_n(&entry, __ATOMIC_RELAXED);
     if (held == 0) {
       const char32_t c = table_[byte];
@@ -202,8 +209,7 @@ private:
   }
 
   const char32_t* table_;
-  std::uint64_t* entries_; // by byte from 0x80
-
+  PageEntries::Strip entries_;
 };
 
 const ByteReadings& ReadingsOf(const CharsetRow& row) {
@@ -285,8 +291,7 @@ std::uint64_t Units(const FoldedPairs& pairs) {
 class BytePlaces {
 public:
   explicit BytePlaces(const CharsetRow& row)
-      : models_(&ModelsOf(row)), readings_(&ReadingsOf(row)),
-        entries_(EntriesOf(&PageEntries::placesAt, row)) {}
+      : readings_(&ReadingsOf(row)), entries_(Entries().Places(row)) {}
 
   ScoringModel::Placed Place(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
     if (byte < 0x80)
@@ -304,7 +309,7 @@ private:
   // The character's index, then its cost above it, with a top bit for an
   // entry made.
   std::uint64_t Entry(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
-    std::uint64_t& entry = entries_[(byte - 0x80) * models_->size() + model];
+    std::uint64_t& entry = entries_.first[(byte - 0x80) * entries_.stride + model];
     std::uint64_t held = __atomic_load_n(&entry, __ATOMIC_RELAXED);
     if (held == 0) {
       const std::uint32_t index = scoring.IndexOf(readings_->Folded(byte));
@@ -315,9 +320,8 @@ private:
   }
   static constexpr std::uint64_t kMade = std::uint64_t(1) << 63;
 
-  const std::vector<const LanguageModel*>* models_;
   const ByteReadings* readings_;
-  std::uint64_t* entries_; // by byte from 0x80, then model: a byte's entries share a page
+  PageEntries::Strip entries_;
 };
 
 const BytePlaces& PlacesOf(const CharsetRow& row) {
@@ -341,14 +345,15 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
   const std::vector<const LanguageModel*>& models = ModelsOf(row);
   const BytePlaces& places = PlacesOf(row);
   std::vector<std::pair<std::uint64_t, std::size_t>> ranked;
+  std::vector<const ScoringModel*> scoring;
   for (std::size_t i = 0; i < models.size(); ++i) {
-    const ScoringModel& scoring = ScoringModelOf(*models[i]);
-    std::uint64_t cost = 0;
-    for (const std::uint8_t byte : bytes.highPresent)
-      cost += std::uint64_t(places.Cost(scoring, i, byte)) * bytes.highCounts[byte];
-    cost += ContextCost(scoring, bytes.context);
-    ranked.emplace_back(cost, i);
+    scoring.push_back(&ScoringModelOf(*models[i]));
+    ranked.emplace_back(ContextCost(*scoring[i], bytes.context), i);
   }
+  // A byte's places in every model lie together.
+  for (const std::uint8_t byte : bytes.highPresent)
+    for (std::size_t i = 0; i < models.size(); ++i)
+      ranked[i].first += std::uint64_t(places.Cost(*scoring[i], i, byte)) * bytes.highCounts[byte];
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return ranked;
 }
