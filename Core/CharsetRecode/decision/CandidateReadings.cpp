@@ -137,31 +137,32 @@ BytePairs PairBytes(const std::string& sample) {
 // the readings, a page's together, are few.
 class PageEntries {
 public:
-  PageEntries() : placesAt_(Charsets().size()), entries_(Count()) {}
+  PageEntries() : placesAt_(Charsets().size()), readings_(0x80 * Charsets().size()), places_(PlacesCount()) {}
 
   // A page's entries: its first, and how far apart its bytes' lie.
-  struct Strip {
-    std::uint64_t* first;
+  template <typename Entry> struct Strip {
+    Entry* first;
     std::size_t stride;
   };
-  Strip Readings(const CharsetRow& row) const { return {entries_.data() + 0x80 * RowOf(row), 1}; }
-  Strip Places(const CharsetRow& row) const {
-    return {entries_.data() + 0x80 * Charsets().size() + placesAt_[RowOf(row)], placesStride_};
+  Strip<std::uint64_t> Readings(const CharsetRow& row) const { return {readings_.data() + 0x80 * RowOf(row), 1}; }
+  Strip<std::uint32_t> Places(const CharsetRow& row) const {
+    return {places_.data() + placesAt_[RowOf(row)], placesStride_};
   }
 
 private:
   static std::size_t RowOf(const CharsetRow& row) { return static_cast<std::size_t>(&row - Charsets().data()); }
-  std::size_t Count() {
+  std::size_t PlacesCount() {
     for (std::size_t row = 0; row < Charsets().size(); ++row) {
       placesAt_[row] = placesStride_;
       placesStride_ += Charsets()[row].kind == CharsetKind::SingleByte ? ModelsOf(Charsets()[row]).size() : 0;
     }
-    return 0x80 * (Charsets().size() + placesStride_);
+    return 0x80 * placesStride_;
   }
 
   std::vector<std::size_t> placesAt_; // by row: its models' first in a byte's places
   std::size_t placesStride_ = 0;      // the places of a byte, in every page
-  ZeroedBuffer<std::uint64_t> entries_;
+  ZeroedBuffer<std::uint64_t> readings_;
+  ZeroedBuffer<std::uint32_t> places_;
 };
 
 const PageEntries& Entries() {
@@ -209,7 +210,7 @@ private:
   }
 
   const char32_t* table_;
-  PageEntries::Strip entries_;
+  PageEntries::Strip<std::uint64_t> entries_;
 };
 
 const ByteReadings& ReadingsOf(const CharsetRow& row) {
@@ -296,32 +297,35 @@ public:
   ScoringModel::Placed Place(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
     if (byte < 0x80)
       return scoring.AsciiPlace(byte);
-    return {static_cast<std::uint32_t>(Entry(scoring, model, byte)), readings_->AlphabetAt(byte),
+    const std::uint32_t index = Entry(scoring, model, byte) & kNoIndex;
+    return {index == kNoIndex ? ScoringModel::kNone : index, readings_->AlphabetAt(byte),
             readings_->Folded(byte)};
   }
   std::uint32_t Cost(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
     if (byte < 0x80)
       return scoring.AsciiCost(byte);
-    return static_cast<std::uint32_t>(Entry(scoring, model, byte) >> 32 & 0x7FFFFFFF);
+    return Entry(scoring, model, byte) >> 16 & 0x7FFF;
   }
 
 private:
-  // The character's index, then its cost above it, with a top bit for an
-  // entry made.
-  std::uint64_t Entry(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
-    std::uint64_t& entry = entries_.first[(byte - 0x80) * entries_.stride + model];
-    std::uint64_t held = __atomic_load_n(&entry, __ATOMIC_RELAXED);
+  // The character's index in 16 bits, then its cost in 15, with a top bit
+  // for an entry made: small, for a reading reads a byte's in every model.
+  std::uint32_t Entry(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
+    std::uint32_t& entry = entries_.first[(byte - 0x80) * entries_.stride + model];
+    std::uint32_t held = __atomic_load_n(&entry, __ATOMIC_RELAXED);
     if (held == 0) {
       const std::uint32_t index = scoring.IndexOf(readings_->Folded(byte));
-      held = kMade | std::uint64_t(scoring.CharacterCostAt(index)) << 32 | index;
+      held = kMade | scoring.CharacterCostAt(index) << 16 | (index == ScoringModel::kNone ? kNoIndex : index);
       __atomic_store_n(&entry, held, __ATOMIC_RELAXED);
     }
     return held;
   }
-  static constexpr std::uint64_t kMade = std::uint64_t(1) << 63;
+  static constexpr std::uint32_t kMade = std::uint32_t(1) << 31;
+  static constexpr std::uint32_t kNoIndex = 0xFFFF;
+  static_assert(weights::kUnseenCharacter < 0x8000, "an unseen character's cost fits a place's 15 bits");
 
   const ByteReadings* readings_;
-  PageEntries::Strip entries_;
+  PageEntries::Strip<std::uint32_t> entries_;
 };
 
 const BytePlaces& PlacesOf(const CharsetRow& row) {

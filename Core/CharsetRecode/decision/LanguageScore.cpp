@@ -151,6 +151,9 @@ FoldedPairs PairsOf(const std::u32string& text) {
 
 ScoringModel::ScoringModel(const LanguageModel& model)
     : model_(&model), pairs_(std::make_unique<MadeOnce<PairTable>>()) {
+  // A character's index is kept in 16 bits by the pages' places.
+  if (model.characterCount >= 0xFFFF)
+    throw std::length_error("a language model of more characters than a place's index holds");
   const std::uint32_t characterSlots = SlotsFor(model.characterCount);
   characterMask_ = characterSlots - 1;
   characterSlots_.assign(characterSlots, 0);
@@ -162,8 +165,6 @@ ScoringModel::ScoringModel(const LanguageModel& model)
   }
   for (char32_t c = 0; c < 0x80; ++c) {
     const std::uint32_t index = IndexOf(c);
-    if (index != kNone && index >= kNoAscii)
-      throw std::length_error("a language model of more characters than its ASCII places hold");
     asciiIndex_[c] = index == kNone ? kNoAscii : static_cast<std::uint16_t>(index);
     const std::uint32_t cost = CharacterCostAt(index);
     if (cost > 0xFFFF)
