@@ -373,12 +373,18 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
   std::uint64_t shifts = 0;
   bool first = true;
   LanguageFit fit;
-  for (const std::size_t i : languages) {
+  // The bytes from 0x80 placed once for all their pairs, in every language
+  // byte by byte, as a byte's places lie together; kept per thread.
+  thread_local std::vector<std::array<ScoringModel::Placed, 0x80>> placed;
+  if (placed.size() < languages.size())
+    placed.resize(languages.size());
+  for (const std::uint8_t byte : bytes.highPresent)
+    for (std::size_t k = 0; k < languages.size(); ++k)
+      placed[k][byte - 0x80] = places.Place(ScoringModelOf(*models[languages[k]]), languages[k], byte);
+  for (std::size_t k = 0; k < languages.size(); ++k) {
+    const std::size_t i = languages[k];
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
-    // The bytes from 0x80 placed once for all their pairs.
-    std::array<ScoringModel::Placed, 0x80> high;
-    for (const std::uint8_t byte : bytes.highPresent)
-      high[byte - 0x80] = places.Place(scoring, i, byte);
+    const std::array<ScoringModel::Placed, 0x80>& high = placed[k];
     const auto at = [&](std::uint8_t byte) { return byte < 0x80 ? scoring.AsciiPlace(byte) : high[byte - 0x80]; };
     const std::uint64_t around = ContextCost(scoring, bytes.context);
     std::uint64_t cost = 0;
