@@ -376,11 +376,15 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
   // The bytes from 0x80 placed once for all their pairs, in every language
   // byte by byte, as a byte's places lie together; kept per thread.
   thread_local std::vector<std::array<ScoringModel::Placed, 0x80>> placed;
+  thread_local std::vector<const ScoringModel*> scorings;
   if (placed.size() < languages.size())
     placed.resize(languages.size());
+  scorings.clear();
+  for (const std::size_t i : languages)
+    scorings.push_back(&ScoringModelOf(*models[i]));
   for (const std::uint8_t byte : bytes.highPresent)
     for (std::size_t k = 0; k < languages.size(); ++k)
-      placed[k][byte - 0x80] = places.Place(ScoringModelOf(*models[languages[k]]), languages[k], byte);
+      placed[k][byte - 0x80] = places.Place(*scorings[k], languages[k], byte);
   for (std::size_t k = 0; k < languages.size(); ++k) {
     const std::size_t i = languages[k];
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
