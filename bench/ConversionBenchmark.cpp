@@ -67,8 +67,13 @@ bool MakeInput(const std::string& path, std::size_t size, const NextCodePoint& n
     while (piece.size() < kMiB)
       testing_support::AppendUtf16Le(piece, next(random));
     std::size_t take = std::min(piece.size() & ~std::size_t{1}, size - written);
-    if (take >= 2 && (static_cast<unsigned char>(piece[take - 1]) & 0xFC) == 0xD8)
+    if (take >= 2 && (static_cast<unsigned char>(piece[take - 1]) & 0xFC) == 0xD8) {
       take -= 2; // a lead surrogate waits for its trail
+      if (take == 0) { // nor can it: the input ends there, on a space
+        out.write("\x20\x00", 2);
+        break;
+      }
+    }
     out.write(piece.data(), static_cast<std::streamsize>(take));
     written += take;
     piece.erase(0, take);
@@ -76,20 +81,59 @@ bool MakeInput(const std::string& path, std::size_t size, const NextCodePoint& n
   return static_cast<bool>(out);
 }
 
-// Words of Cyrillic letters (WINDOWS-1251 0xC0 to 0xFF) between spaces and
-// now and then a full stop and a line's end, like Russian prose.
+// Russian prose in WINDOWS-1251: common words, the frequent ones more often,
+// between spaces, now and then a comma, a full stop and a line's end. Random
+// letters would read as no language in every Cyrillic page, and the run
+// without --from would time a decision between noises.
+const char* const kRussianWords[] = {
+    "и", "в", "не", "на", "что", "с", "он", "как", "это", "по", "но", "из", "к", "у", "за", "от", "о", "так",
+    "все", "она", "же", "мы", "был", "было", "для", "если", "или", "когда", "только", "ещё", "уже", "очень",
+    "файл", "файлы", "папка", "текст", "строка", "кодировка", "программа", "открыть", "сохранить", "удалить",
+    "изменить", "настройки", "параметры", "документ", "страница", "окно", "меню", "кнопка", "выберите",
+    "нажмите", "можно", "нужно", "после", "перед", "между", "который", "которые", "другой", "время", "работа",
+    "система", "пользователь", "данные", "вопрос", "ответ", "сегодня", "говорил", "сказала", "человек", "жизнь",
+    "дом", "город", "страна", "слово", "письмо", "книга", "русский", "язык", "новый", "большой", "хорошо"};
+
+// The UTF-8 of a word of Cyrillic letters, as code points.
+std::vector<std::uint32_t> CodePointsOf(const char* word) {
+  std::vector<std::uint32_t> points;
+  for (const auto* p = reinterpret_cast<const unsigned char*>(word); *p != 0;) {
+    if (*p < 0x80) {
+      points.push_back(*p++);
+    } else {
+      points.push_back((std::uint32_t{p[0]} & 0x1F) << 6 | (p[1] & 0x3F));
+      p += 2;
+    }
+  }
+  return points;
+}
+
 bool MakeCp1251Input(const std::string& path, std::size_t size) {
+  testing_support::CodePointEncoder encode("WINDOWS-1251");
+  std::vector<std::string> words;
+  for (const char* word : kRussianWords) {
+    std::string encoded;
+    for (const std::uint32_t cp : CodePointsOf(word))
+      if (std::optional<std::string> letter = encode(cp))
+        encoded += *letter;
+    words.push_back(std::move(encoded));
+  }
   std::mt19937 random(42);
+  // The first words of the list are the commonest: a word's chance falls
+  // with its place, as in prose.
+  std::vector<double> weights;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    weights.push_back(1.0 / static_cast<double>(i + 2));
+  std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   std::string piece;
   std::size_t written = 0;
   while (written < size && out) {
     piece.clear();
     while (piece.size() < kMiB) {
-      const unsigned letters = 2 + random() % 9;
-      for (unsigned i = 0; i < letters; ++i)
-        piece += static_cast<char>(0xC0 + random() % 0x40);
-      piece += random() % 12 == 0 ? ".\n" : " ";
+      piece += words[pick(random)];
+      const unsigned mark = random() % 24;
+      piece += mark == 0 ? ".\n" : mark < 3 ? ", " : " ";
     }
     const std::size_t take = std::min(piece.size(), size - written);
     out.write(piece.data(), static_cast<std::streamsize>(take));

@@ -1,17 +1,21 @@
 // DecideCharset on arbitrary bytes: no crash, no hang; the stream still
 // delivers every byte; a charset it names reads the sample (all of it, the
-// sample being the whole input); a refusal says why.
+// sample being the whole input); a refusal says why. And every path of the
+// byte marker that the whole-file scan runs marks what the scalar one does.
 
 #include <CharsetRecode/CharsetEncoding.h>
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <Tarsel/Core/DataInputFile.h>
 
 #include "FuzzFiles.h"
+#include "kernels/ByteMarks.h"
 
 namespace {
 
@@ -29,10 +33,31 @@ bool IconvReads(const std::string& charset, const std::string& bytes) {
   return read;
 }
 
+// The input's words marked by each path, against a set of the values its
+// first quarter holds: the paths stop where a value first comes that the
+// set lacks.
+void CheckEveryByteMarkerPath(const std::uint8_t* data, std::size_t size) {
+  using namespace Tarsel::Core::kernels;
+  static const std::vector<VectorUnit> runnable = ByteMarkerPaths();
+  ByteSet known;
+  for (std::size_t i = 0; i < size / 4; ++i)
+    known.Add(data[i]);
+  const std::size_t words = size / 64;
+  std::vector<std::uint64_t> high(words), feeds(words), vectorHigh(words), vectorFeeds(words);
+  const std::size_t marked = ByteMarkerFor(VectorUnit::None)(data, words, known, high.data(), feeds.data());
+  for (const VectorUnit unit : runnable) {
+    const std::size_t vectorMarked = ByteMarkerFor(unit)(data, words, known, vectorHigh.data(), vectorFeeds.data());
+    if (vectorMarked != marked || !std::equal(high.begin(), high.begin() + marked, vectorHigh.begin()) ||
+        !std::equal(feeds.begin(), feeds.begin() + marked, vectorFeeds.begin()))
+      fuzzing::Mismatch("a vector byte marker differs from the scalar one");
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using Tarsel::Core::CharsetEncoding;
+  CheckEveryByteMarkerPath(data, size);
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const std::string path = fuzzing::WriteScratchFile("sample", data, size);
   const auto input = Tarsel::Core::DataInputFile::Create(Tarsel::ioPath(path));

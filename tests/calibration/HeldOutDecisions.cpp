@@ -9,7 +9,8 @@
 //
 //   held_out_decisions HELD_OUT_DIR WORK_DIR [WRONG_DIR] > samples.tsv
 // WORK_DIR holds each sample while it is decided; WRONG_DIR, when given,
-// receives each sample whose leader is wrong, as a file.
+// receives each sample whose leader is wrong, and each one that the
+// decision refused whose leader is right (named refused-...), as a file.
 
 #include <iconv.h>
 
@@ -283,6 +284,11 @@ int main(int argc, char** argv) {
         if (!leaderRight && !wrongFolder.empty()) {
           std::ofstream(wrongFolder + "/" + std::to_string(++wrongSamples) + "-" + pair.language->tag + "-" +
                             pair.row->name + "-as-" + verdict.best->row->name,
+                        std::ios::binary)
+              << sample;
+        } else if (!answer.Answered() && !wrongFolder.empty()) {
+          std::ofstream(wrongFolder + "/refused-" + std::to_string(++wrongSamples) + "-" + pair.language->tag + "-" +
+                            pair.row->name + "-" + std::to_string(size),
                         std::ios::binary)
               << sample;
         }

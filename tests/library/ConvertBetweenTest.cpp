@@ -16,6 +16,7 @@
 
 #include "../support/Iconv.h"
 #include "../support/TestFiles.h"
+#include "../support/Utf16Text.h"
 
 using Tarsel::ioPath;
 using Tarsel::Core::CharsetEncoding;
@@ -25,6 +26,7 @@ using Tarsel::Core::InvalidCharsetInput;
 using Tarsel::Core::Unrepresentable;
 using Tarsel::Core::UnrepresentableCharacter;
 using Tarsel::Core::UnsupportedCharset;
+using testing_support::AppendUtf8;
 using testing_support::Bytes;
 using testing_support::Hex;
 using testing_support::IconvFromUtf8;
@@ -59,24 +61,6 @@ Converted Convert(const std::string& input, const std::string& from, const std::
   }
   converted.output = ReadFile(directory / "out").value();
   return converted;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // Text of every character of the Basic Multilingual Plane (and a few

@@ -9,6 +9,7 @@
 
 #include "../support/Iconv.h"
 #include "../support/TestFiles.h"
+#include "../support/Utf16Text.h"
 #include "kernels/KernelDispatch.h"
 #include "kernels/Utf16Encode.h"
 
@@ -20,6 +21,7 @@ using Tarsel::Core::kernels::NameOf;
 using Tarsel::Core::kernels::Utf16EncodePaths;
 using Tarsel::Core::kernels::Utf16EncodeResult;
 using Tarsel::Core::kernels::VectorUnit;
+using testing_support::AppendUtf8;
 using testing_support::Hex;
 
 namespace {
@@ -78,24 +80,6 @@ void ExpectEveryPathAgrees(const std::string& utf8, const std::string& what) {
       EXPECT_TRUE(encoded == expected) << NameOf(unit) << ", " << how << ": " << Describe(encoded) << " against "
                                        << Describe(expected);
     }
-  }
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 

@@ -11,6 +11,24 @@ void AppendUnit(std::string& bytes, std::uint32_t unit) {
 
 } // namespace
 
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 SurrogatePair SurrogatesOf(std::uint32_t codePoint) {
   return {static_cast<std::uint16_t>(0xD800 + ((codePoint - 0x10000) >> 10)),
           static_cast<std::uint16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF))};

@@ -37,11 +37,36 @@ const CalibratedFloor kFloors[] = {
     {true, 48, 21},
 };
 
+// By language (its tag), the least evidence from which a reading in it
+// may cost up to this many bits a character and be text, where that is
+// less than its kind's floor: under what noise read as it costs.
+const CalibratedLanguageFloor kLanguageFloors[] = {
+    {"be", 1, 12},
+    {"be", 96, 13},
+    {"be", 256, 14},
+    {"el", 1, 12},
+    {"el", 192, 13},
+    {"el", 256, 14},
+    {"ru", 1, 12},
+    {"ru", 96, 13},
+    {"ru", 256, 14},
+    {"sr-Cyrl", 1, 13},
+    {"sr-Cyrl", 96, 14},
+    {"uk", 1, 12},
+    {"uk", 96, 13},
+    {"uk", 256, 14},
+    {"vi", 1, 9},
+    {"vi", 192, 10},
+    {"vi", 1024, 14},
+};
+
 } // namespace
 
 const CalibratedMargin* CalibratedMargins() { return kMargins; }
 std::size_t CalibratedMarginCount() { return std::size(kMargins); }
 const CalibratedFloor* CalibratedFloors() { return kFloors; }
 std::size_t CalibratedFloorCount() { return std::size(kFloors); }
+const CalibratedLanguageFloor* CalibratedLanguageFloors() { return kLanguageFloors; }
+std::size_t CalibratedLanguageFloorCount() { return std::size(kLanguageFloors); }
 
 } // namespace Tarsel::Core::decision

@@ -34,4 +34,17 @@ struct CalibratedFloor {
 const CalibratedFloor* CalibratedFloors();
 std::size_t CalibratedFloorCount();
 
+// The same for one language, where it is lower than its kind's: under what
+// noise read as that language costs, over what its held-out text's right
+// readings stayed under but for one in a thousand.
+struct CalibratedLanguageFloor {
+  const char* language; // the model's tag
+  std::uint64_t leastEvidence;
+  std::uint32_t floorBits;
+};
+
+// By language, then by least evidence, ascending.
+const CalibratedLanguageFloor* CalibratedLanguageFloors();
+std::size_t CalibratedLanguageFloorCount();
+
 } // namespace Tarsel::Core::decision

@@ -3,6 +3,7 @@
 #include "CandidateReadings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "../detail/UnmarkedUnicode.h"
@@ -554,6 +555,40 @@ bool SupersetReadsIt(const CandidateReading& candidate, const std::vector<Candid
   return false;
 }
 
+// The words around the first place of each byte value from 0x80 that the
+// sample holds only past its scored bytes, a window each, those that overlap
+// as one: a value that only the unscored rest of the sample holds would
+// otherwise tell pages apart unread ("÷" at byte 24,281 of Russian text is
+// "¤" in KOI8-RU), and pages that differ in it be taken for the same words.
+std::vector<std::string> WindowsPastScoredBytes(const std::string& sample) {
+  std::vector<std::string> windows;
+  if (sample.size() <= weights::kScoredBytes)
+    return windows;
+  std::array<bool, 256> scored{};
+  for (std::size_t i = 0; i < weights::kScoredBytes; ++i)
+    scored[static_cast<unsigned char>(sample[i])] = true;
+  std::array<std::size_t, 256> first;
+  first.fill(SIZE_MAX);
+  for (std::size_t i = weights::kScoredBytes; i < sample.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(sample[i]);
+    if (byte >= 0x80 && !scored[byte] && first[byte] == SIZE_MAX)
+      first[byte] = i;
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (unsigned byte = 0x80; byte < 256; ++byte)
+    if (first[byte] != SIZE_MAX)
+      spans.emplace_back(std::max<std::size_t>(weights::kScoredBytes, first[byte] - weights::kLateWordContext),
+                         std::min(sample.size(), first[byte] + weights::kLateWordContext));
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t i = 0; i < spans.size();) {
+    auto [from, to] = spans[i];
+    for (++i; i < spans.size() && spans[i].first <= to; ++i)
+      to = std::max(to, spans[i].second);
+    windows.push_back(sample.substr(from, to - from));
+  }
+  return windows;
+}
+
 } // namespace
 
 bool MayBeUtf16WithoutZeroBytes(const std::string& head) {
@@ -571,16 +606,20 @@ bool MayBeUtf16WithoutZeroBytes(const std::string& head) {
 
 std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::string& whole, bool wholeCut,
                                              const CharsetRow* declared) {
+  // Every byte value is read in its words: those that the scored part of
+  // the sample lacks in windows of the sample's own, then the file's past it.
+  std::vector<std::string> windows = WindowsPastScoredBytes(whole);
+  windows.insert(windows.end(), scan.lateWindows.begin(), scan.lateWindows.end());
   // A table reads every byte alike wherever it stands: its pairs are
   // counted over the pieces put together, a window a line.
   std::string sample = whole.substr(0, weights::kScoredBytes);
-  const std::string scored = scan.lateWindows.empty() ? std::string() : sample;
-  for (const std::string& window : scan.lateWindows) {
+  const std::string scored = windows.empty() ? std::string() : sample;
+  for (const std::string& window : windows) {
     sample += '\n';
     sample += window;
   }
-  const ScoredPieces pieces{scan.lateWindows.empty() ? &sample : &scored,
-                            wholeCut || whole.size() > weights::kScoredBytes, &scan.lateWindows};
+  const ScoredPieces pieces{windows.empty() ? &sample : &scored, wholeCut || whole.size() > weights::kScoredBytes,
+                            &windows};
   const BytePairs bytes = PairBytes(sample);
   const bool designated = HasSevenBitDesignations(sample);
   std::vector<CandidateReading> candidates;

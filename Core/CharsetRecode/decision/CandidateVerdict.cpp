@@ -8,6 +8,7 @@
 
 #include "DecisionWeights.h"
 #include "RequiredMargin.h"
+#include "TextFolding.h"
 
 namespace Tarsel::Core::decision {
 
@@ -87,6 +88,25 @@ std::string LettersThatDiffer(const CandidateReading& a, const CandidateReading&
          b.row->name;
 }
 
+// Whether two readings give the same text as the models count it, letter
+// for letter: they differ only in letters that are one to a reader.
+bool SameWordsToTheModels(const CandidateReading& a, const CandidateReading& b, const InputScan& scan) {
+  const bool aTable = a.row->kind == CharsetKind::SingleByte && !a.composes;
+  const bool bTable = b.row->kind == CharsetKind::SingleByte && !b.composes;
+  if (aTable && bTable) {
+    for (unsigned byte = 0x80; byte < 256; ++byte)
+      if (scan.present[byte] && Fold(a.row->table[byte]) != Fold(b.row->table[byte]))
+        return false;
+    return true;
+  }
+  if (aTable || bTable || a.text.size() != b.text.size())
+    return false;
+  for (std::size_t i = 0; i < a.text.size(); ++i)
+    if (Fold(a.text[i]) != Fold(b.text[i]))
+      return false;
+  return true;
+}
+
 } // namespace
 
 double RequiredMarginBits(const CandidateReading& best) { return RequiredMarginBits(best.units, *best.row); }
@@ -97,7 +117,7 @@ bool Plausible(const CandidateReading& reading) {
     return false;
   // Unmarked Unicode is of whatever script its language is.
   const Script script = IsUnmarkedUnicode(*reading.row) ? reading.language->script : reading.row->script;
-  return BitsPerCharacter(reading) <= FloorBitsPerCharacter(script, reading.units);
+  return BitsPerCharacter(reading) <= FloorBitsPerCharacter(script, reading.units, reading.language->tag);
 }
 
 double BitsPerCharacter(const CandidateReading& reading) {
@@ -175,9 +195,14 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
     verdict.reason = "no charset reads it as plausible text: the likeliest is " + Described(*best);
   } else if (verdict.runnerUp != nullptr && verdict.runnerUp->cost == best->cost) {
     // The same words to the models, in letters that are one to a reader
-    // (Romanian's cedilla and comma below): priors alone cannot tell.
+    // (Romanian's cedilla and comma below), or in characters that the
+    // language never writes in either reading: priors alone cannot tell.
+    // (Parting such readings by their priors answered the rarer page's text
+    // with the commoner page on the held-out set.)
     const std::string letters = LettersThatDiffer(*best, *verdict.runnerUp, scan);
-    cannotTell("they read it as the same words" + (letters.empty() ? "" : ", but " + letters));
+    cannotTell((SameWordsToTheModels(*best, *verdict.runnerUp, scan) ? "they read it as the same words"
+                                                                      : "they read it as equally likely text") +
+               (letters.empty() ? "" : ", but " + letters));
   } else if (verdict.runnerUp != nullptr && verdict.marginBits < RequiredMarginBits(*best)) {
     cannotTell(Bits(verdict.marginBits) + " bits apart");
   } else {

@@ -10,6 +10,7 @@
 #include <Tarsel/Core/DataInputFile.h>
 
 #include "../kernels/AsciiScan.h"
+#include "../kernels/ByteMarks.h"
 #include "../kernels/Utf8Check.h"
 #include "../kernels/Utf8Sequence.h"
 #include "DecisionWeights.h"
@@ -52,6 +53,62 @@ public:
     }
   }
 
+  // The same as Take, by the block's marks (kernels::ByteMarker): a line
+  // is looked at only where it holds a byte from 0x80, from that byte on.
+  void TakeMarked(const unsigned char* bytes, std::size_t size, const std::uint64_t* high, const std::uint64_t* feeds) {
+    constexpr std::size_t kNone = SIZE_MAX;
+    const std::size_t words = (size + 63) / 64;
+    std::size_t w = 0;
+    std::size_t start = 0;       // of the line so far
+    std::uint64_t before = 0;    // the bits of word w before it
+    if (!carried_.empty()) {
+      // The line that the blocks before began ends at the first line feed.
+      while (w < words && feeds[w] == 0)
+        ++w;
+      if (w == words) {
+        Carry(bytes, size, false);
+        return;
+      }
+      const auto at = static_cast<unsigned>(__builtin_ctzll(feeds[w]));
+      start = 64 * w + at + 1;
+      Carry(bytes, start, true);
+      if (at == 63)
+        ++w;
+      else
+        before = (std::uint64_t(2) << at) - 1;
+    }
+    std::uint64_t others = 0;
+    std::size_t firstHigh = kNone; // of the line so far
+    for (; w < words; ++w, before = 0) {
+      std::uint64_t fromHigh = high[w] & ~before;
+      for (std::uint64_t ends = feeds[w] & ~before; ends != 0; ends &= ends - 1) {
+        const auto at = static_cast<unsigned>(__builtin_ctzll(ends));
+        const std::uint64_t upTo = at == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << at) - 1;
+        if (firstHigh == kNone && (fromHigh & upTo) != 0)
+          firstHigh = 64 * w + static_cast<std::size_t>(__builtin_ctzll(fromHigh & upTo));
+        const std::size_t end = 64 * w + at + 1;
+        if (firstHigh != kNone) {
+          // A lead whose next byte is no continuation byte begins no
+          // sequence: the way most lines of a legacy charset fail.
+          if ((bytes[firstHigh + 1] & 0xC0) != 0x80) {
+            ++others;
+            Keep(scan_.otherText, bytes + start, end - start);
+          } else {
+            JudgeFrom(bytes + start, end - start, firstHigh - start);
+          }
+        }
+        start = end;
+        firstHigh = kNone;
+        fromHigh &= ~upTo;
+      }
+      if (firstHigh == kNone && fromHigh != 0)
+        firstHigh = 64 * w + static_cast<std::size_t>(__builtin_ctzll(fromHigh));
+    }
+    scan_.otherLines += others;
+    if (start < size && firstHigh != kNone)
+      Carry(bytes + start, size - start, false);
+  }
+
   void Finish() {
     if (!carried_.empty())
       Judge(reinterpret_cast<const unsigned char*>(carried_.data()), carried_.size());
@@ -91,10 +148,19 @@ private:
     Keep(utf8 ? scan_.utf8Text : scan_.otherText, bytes, size);
   }
 
+  // Judge, of a whole line whose first byte from 0x80 is at `at`.
+  void JudgeFrom(const unsigned char* bytes, std::size_t size, std::size_t at) {
+    const bool utf8 =
+        kernels::ReadUtf8Sequence(bytes + at, size - at).status != kernels::KernelStatus::InvalidSequence &&
+        check_(bytes, size).status == kernels::KernelStatus::Ok;
+    ++(utf8 ? scan_.utf8Lines : scan_.otherLines);
+    Keep(utf8 ? scan_.utf8Text : scan_.otherText, bytes, size);
+  }
+
   // Whole lines, so that each part is read in its words; of a first line
   // longer than all that is kept, its start.
   static void Keep(std::string& text, const unsigned char* bytes, std::size_t size) {
-    if (text.empty() || text.size() + size <= kPartText)
+    if (__builtin_expect(text.size() + size <= kPartText, 0) || text.empty())
       text.append(reinterpret_cast<const char*>(bytes), std::min(size, kPartText - text.size()));
   }
 
@@ -103,39 +169,91 @@ private:
   std::string carried_; // a line's pieces from earlier blocks, when it holds a byte from 0x80
 };
 
-// Where each byte value first occurs, from `offset` on.
+// Where each byte value first occurs.
 using FirstOffsets = std::array<std::uint64_t, 256>;
 
-void Count(InputScan& scan, const unsigned char* bytes, std::size_t size, std::uint64_t offset,
-           FirstOffsets* first = nullptr) {
+// The byte values of a head held in memory, and how many are from 0x80.
+void Count(InputScan& scan, const unsigned char* bytes, std::size_t size) {
   // What an ASCII block holds reads alike in every candidate; its controls
   // are the head's to tell.
   if (AllAscii(bytes, size))
     return;
-  // Without a branch a byte; the values new to this block are looked for
-  // once each afterwards, and most blocks have none.
-  std::array<std::uint8_t, 256> seen{};
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    scan.nonAscii += ((word & 0x8080808080808080ull) >> 7) * 0x0101010101010101ull >> 56;
-    for (int k = 0; k < 8; ++k)
-      seen[bytes[i + k]] = 1;
-  }
-  for (; i < size; ++i) {
+  for (std::size_t i = 0; i < size; ++i) {
     scan.nonAscii += bytes[i] >> 7;
-    seen[bytes[i]] = 1;
-  }
-  for (unsigned value = 0; value < 256; ++value) {
-    if (seen[value] == 0 || scan.present[value])
-      continue;
-    scan.present[value] = true;
-    if (first != nullptr)
-      (*first)[value] = offset + static_cast<std::uint64_t>(
-                                     static_cast<const unsigned char*>(std::memchr(bytes, int(value), size)) - bytes);
+    scan.present[bytes[i]] = true;
   }
 }
+
+// Without a processor's own count, which the build does not assume.
+std::uint64_t BitCount(std::uint64_t bits) {
+  bits -= bits >> 1 & 0x5555555555555555u;
+  bits = (bits & 0x3333333333333333u) + (bits >> 2 & 0x3333333333333333u);
+  return ((bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu) * 0x0101010101010101u >> 56;
+}
+
+// The byte values of a regular file as its blocks are marked: a value from
+// 0x80 is present from where it first occurs, an ASCII one only in a block
+// that also holds a byte from 0x80, as Count takes them. Each new value
+// is taken by hand; the marker runs over the words in between.
+class ByteValues {
+public:
+  ByteValues(InputScan& scan, FirstOffsets& first)
+      : scan_(scan), first_(first), marker_(kernels::ChosenByteMarker()) {}
+
+  // The block's marks, a word of each 64 bytes (the last word's bits past
+  // `size` zero); returns how many of its bytes are from 0x80.
+  std::uint64_t Mark(const unsigned char* bytes, std::size_t size, std::uint64_t offset, std::uint64_t* high,
+                     std::uint64_t* feeds) {
+    const std::size_t words = size / 64;
+    for (std::size_t w = 0;;) {
+      w += marker_(bytes + 64 * w, words - w, known_, high + w, feeds + w);
+      if (w == words)
+        break;
+      TakeNew(bytes + 64 * w, 64, offset + 64 * w);
+      kernels::MarkWord(bytes + 64 * w, 64, high[w], feeds[w]);
+      ++w;
+    }
+    if (const std::size_t rest = size % 64; rest != 0) {
+      TakeNew(bytes + 64 * words, rest, offset + 64 * words);
+      kernels::MarkWord(bytes + 64 * words, rest, high[words], feeds[words]);
+    }
+    std::uint64_t nonAscii = 0;
+    for (std::size_t w = 0; w < (size + 63) / 64; ++w)
+      nonAscii += BitCount(high[w]);
+    // What an ASCII block holds reads alike in every candidate.
+    for (unsigned value = 0; value < 0x80; ++value)
+      if (ascii_.Has(static_cast<unsigned char>(value))) {
+        if (nonAscii != 0)
+          scan_.present[value] = true;
+        else
+          known_.words[value >> 6] &= ~(std::uint64_t(1) << (value & 63));
+      }
+    ascii_ = {};
+    return nonAscii;
+  }
+
+private:
+  void TakeNew(const unsigned char* bytes, std::size_t size, std::uint64_t offset) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const unsigned char value = bytes[i];
+      if (known_.Has(value))
+        continue;
+      known_.Add(value);
+      if (value < 0x80) {
+        ascii_.Add(value);
+        continue;
+      }
+      scan_.present[value] = true;
+      first_[value] = offset + i;
+    }
+  }
+
+  InputScan& scan_;
+  FirstOffsets& first_;
+  kernels::ByteMarker marker_;
+  kernels::ByteSet known_;  // present, and this block's ASCII values so far
+  kernels::ByteSet ascii_;  // those ASCII values
+};
 
 // Bytes of the words around each byte value from 0x80 that the sample lacks:
 // what tells apart pages that read the sample alike.
@@ -200,7 +318,7 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize, bool wholeFi
     scan.sampleCut = scan.headCut;
     scan.examined = scan.head.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(scan.head.data());
-    Count(scan, bytes, scan.head.size(), 0);
+    Count(scan, bytes, scan.head.size());
     LineSorter lines(scan);
     lines.Take(bytes, scan.head.size());
     lines.Finish();
@@ -208,10 +326,13 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize, bool wholeFi
   }
 
   // Kept per thread: a block made and cleared for each input cost a
-  // decision over many small files more than reading them; never filled
-  // but by reading, so that a short file touches a page of it.
+  // decision over many small files more than reading them; zeros from
+  // calloc, never filled whole, so that a short file touches a page of each.
   thread_local const ZeroedBuffer<unsigned char> block(kBlock);
+  thread_local const ZeroedBuffer<std::uint64_t> high(kBlock / 64);
+  thread_local const ZeroedBuffer<std::uint64_t> feeds(kBlock / 64);
   FirstOffsets first{};
+  ByteValues values(scan, first);
   LineSorter lines(scan);
   std::uint64_t offset = 0;
   std::uint64_t firstNonAscii = UINT64_MAX;
@@ -226,13 +347,15 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize, bool wholeFi
         scan.holeAt = offset;
       break;
     }
-    const std::uint64_t before = scan.nonAscii;
-    Count(scan, block.data(), got, offset, &first);
-    if (firstNonAscii == UINT64_MAX && scan.nonAscii != before)
-      firstNonAscii = offset + static_cast<std::uint64_t>(
-                                   std::find_if(block.data(), block.data() + got, [](unsigned char b) { return b >= 0x80; }) -
-                                   block.data());
-    lines.Take(block.data(), got);
+    const std::uint64_t nonAscii = values.Mark(block.data(), static_cast<std::size_t>(got), offset, high.data(), feeds.data());
+    scan.nonAscii += nonAscii;
+    if (firstNonAscii == UINT64_MAX && nonAscii != 0) {
+      std::size_t w = 0;
+      while (high[w] == 0)
+        ++w;
+      firstNonAscii = offset + 64 * w + static_cast<std::uint64_t>(__builtin_ctzll(high[w]));
+    }
+    lines.TakeMarked(block.data(), static_cast<std::size_t>(got), high.data(), feeds.data());
     offset += got;
   }
   lines.Finish();

@@ -3,6 +3,7 @@
 #include "RequiredMargin.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "CalibrationTable.h"
@@ -44,7 +45,7 @@ double RequiredMarginBits(std::uint64_t evidence, const CharsetRow& leader) {
   return strictest;
 }
 
-double FloorBitsPerCharacter(Script script, std::uint64_t evidence) {
+double FloorBitsPerCharacter(Script script, std::uint64_t evidence, const char* language) {
   double floor = 0;
   bool found = false;
   for (std::size_t i = 0; i < CalibratedFloorCount(); ++i) {
@@ -55,7 +56,18 @@ double FloorBitsPerCharacter(Script script, std::uint64_t evidence) {
       found = true;
     }
   }
-  return floor;
+  if (language == nullptr)
+    return floor;
+  // A language that noise reads as text at less than its kind's floor
+  // stands under that noise (random bytes from 0x80 are all Vietnamese
+  // letters to VISCII).
+  double own = -1;
+  for (std::size_t i = 0; i < CalibratedLanguageFloorCount(); ++i) {
+    const CalibratedLanguageFloor& row = CalibratedLanguageFloors()[i];
+    if (std::strcmp(row.language, language) == 0 && (own < 0 || row.leastEvidence <= evidence))
+      own = row.floorBits;
+  }
+  return own < 0 ? floor : std::min(floor, own);
 }
 
 } // namespace Tarsel::Core::decision

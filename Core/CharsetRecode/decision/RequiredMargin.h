@@ -13,7 +13,8 @@ namespace Tarsel::Core::decision {
 double RequiredMarginBits(std::uint64_t evidence, const CharsetRow& leader);
 
 // The most bits a character a reading of `script` may cost and be text,
-// over `evidence` characters scored.
-double FloorBitsPerCharacter(Script script, std::uint64_t evidence);
+// over `evidence` characters scored; of `language` (a model's tag), when
+// given, what its own floor allows, where that is lower.
+double FloorBitsPerCharacter(Script script, std::uint64_t evidence, const char* language = nullptr);
 
 } // namespace Tarsel::Core::decision

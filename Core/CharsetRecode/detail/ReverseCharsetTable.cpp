@@ -10,28 +10,11 @@
 
 #include "IconvConverter.h"
 #include "ReverseCharsetTables.h"
+#include "kernels/Utf8Sequence.h"
 
 namespace Tarsel::Core::detail {
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // iconv given every character of the entries at once must write their
 // bytes in the same order: the proof that the entries repeat iconv here.
@@ -43,7 +26,7 @@ bool Confirmed(const ReverseCharsetTableData& data) {
   std::string text;
   std::string expected;
   for (std::size_t i = data.first; i < data.first + data.count; ++i) {
-    AppendUtf8(text, kReverseCharsetEntries[i].character);
+    kernels::AppendUtf8Sequence(text, kReverseCharsetEntries[i].character);
     expected += static_cast<char>(kReverseCharsetEntries[i].byte);
   }
   std::string out(expected.size() + 16, '\0');

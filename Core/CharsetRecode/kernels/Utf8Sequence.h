@@ -1,11 +1,12 @@
 #pragma once
 
-// The one scalar reader of a UTF-8 sequence, as Unicode defines it well
+// The one scalar reader (and writer) of a UTF-8 sequence, as Unicode defines it well
 // formed: shortest forms only, no surrogates, nothing above U+10FFFF. The
 // scalar check, the tool's text and the input scan read through it; inline,
 // so that the tool, outside the library, has it too.
 
 #include <cstddef>
+#include <string>
 
 #include "KernelStatus.h"
 
@@ -49,6 +50,25 @@ constexpr Utf8Sequence ReadUtf8Sequence(const unsigned char* bytes, std::size_t 
     character = character << 6 | (byte & 0x3F);
   }
   return {KernelStatus::Ok, length, character, 0};
+}
+
+// Appends the sequence of a Unicode scalar value.
+inline void AppendUtf8Sequence(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 } // namespace Tarsel::Core::kernels
