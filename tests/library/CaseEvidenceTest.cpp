@@ -1,6 +1,6 @@
-// Case is evidence: a reading that puts a capital right after a small letter
-// pays what the language's text says such a shift costs; a text in capitals
-// pays nothing for them.
+// Case is evidence: a reading that puts a capital right after a small letter,
+// both beyond ASCII or one of them an ASCII letter, pays what the language's
+// text says such a shift costs; a text in capitals pays nothing for them.
 
 #include <ostream>
 #include <string>
@@ -61,6 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
              "SHIFT_JIS", "CP932", "MAC-CYRILLIC", 100},
         // KOI8-R's small letters are WINDOWS-1251's capitals: "вАШ иВАН".
         Case{"KoiSmallLettersAreWindowsCapitals", "Ваш Иван\n", "KOI8-R", "KOI8-R", "WINDOWS-1251", 40},
+        // A Mac page reads WINDOWS-1252's é as È: a capital right after a
+        // small ASCII letter, "numÈro", which no French word writes.
+        Case{"CapitalAfterSmallAsciiLetter", "Le numéro de série est gravé.\n", "WINDOWS-1252", "WINDOWS-1252",
+             "MACINTOSH", 40},
+        // The Mac's É is ƒ in WINDOWS-1252: a small letter right before an
+        // ASCII capital, "L'ƒTƒ".
+        Case{"SmallLetterBeforeAsciiCapital", "L'ÉTÉ À PARIS\n", "MACINTOSH", "MACINTOSH", "WINDOWS-1252", 30},
         // Capitals after capitals shift nothing: French in capitals is French.
         Case{"CapitalsAfterCapitalsShiftNothing", "LE CAFÉ ÉTAIT FERMÉ À MIDI, MAIS L'ÉCOLE ÉTAIT OUVERTE.\n",
              "WINDOWS-1252", "WINDOWS-1252", "IBM850", 24}),

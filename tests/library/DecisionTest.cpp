@@ -61,6 +61,9 @@ const std::string kGerman = "Über den Hügeln schien die Sonne, und die Kinder 
 const std::string kGreek = "Το πρωί πήγαμε στην αγορά να αγοράσουμε φρέσκα ψάρια, ντομάτες και λίγο ψωμί.\n";
 const std::string kHebrew = "אתמול בערב הלכנו לטייל על שפת הים, דיברנו על ספרים חדשים וראינו את האורות.\n";
 const std::string kKorean = "어제 저녁에 우리는 오래된 친구들과 함께 작은 식당에서 맛있는 음식을 먹었습니다.\n";
+const std::string kEnglishNotes = "The committee met on Tuesday to discuss the budget for the new library.\n"
+                                  "Everyone agreed that the roof needs to be repaired before the winter.\n"
+                                  "The next meeting will be held in the town hall at seven in the evening.\n";
 const std::string kJapanese = "昨日は雨が降っていたので、私たちは家で本を読んだり、お茶を飲んだりしました。\n";
 
 struct Case {
@@ -116,6 +119,14 @@ std::vector<Case> Cases() {
       {"ALetterAReaderTellsAtOnce",
        In("ISO-8859-2", "Vaše zpráva přišla včas, děkujeme. Ještě dnes ji přečteme celou a odpovíme.\n"), "ISO-8859-2",
        DecisionBasis::Content, ""},
+      // A line of Polish among pages of English: read as English, every
+      // Polish letter is one that English never writes, and read as Polish,
+      // every English word would cost what it costs in Polish. The letters
+      // around that weigh are those of the line the readings differ in.
+      {"APolishLineAmongEnglishOnes",
+       Repeated(kEnglishNotes, 10) + In("ISO-8859-2", "Określa ścieżkę i nazwę pliku bazy danych, który można wybrać.\n") +
+           Repeated(kEnglishNotes, 2),
+       "ISO-8859-2", DecisionBasis::Content, ""},
       // "ž" in ISO-8859-2 is "ľ" in WINDOWS-1250, a letter of the same languages.
       {"TooLittleToTell", In("ISO-8859-2", "Po nábreží.\n"), "", DecisionBasis::Content, "cannot tell ISO-8859-2"},
       // Letters of rare pages of three scripts, and nothing to choose by.
@@ -284,7 +295,9 @@ TEST(DecideCharset, TheUsersLanguageBreaksATieWhenAllowed) {
 
 TEST(DecideCharset, KeepsTheLibrarysHundredByteAnswerApart) {
   const TemporaryDirectory directory;
-  const std::string path = directory.Write("input", std::string(100, 'a') + In("WINDOWS-1251", kRussian));
+  // A line of its own: glued to a word, the small letters would put its
+  // capital inside a word, which costs a reading what such a shift costs.
+  const std::string path = directory.Write("input", std::string(99, 'a') + "\n" + In("WINDOWS-1251", kRussian));
   EXPECT_EQ(CharsetEncoding::DetectCharsetEncoding(ioPath(path)), "ASCII");
   EXPECT_EQ(CharsetEncoding::DecideCharset(*DataInputFile::Create(ioPath(path))).charset, "WINDOWS-1251");
 }

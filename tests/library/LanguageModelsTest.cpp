@@ -109,6 +109,9 @@ TEST(LanguageModels, KnowEachScriptsLetters) {
     EXPECT_LT(Cost(*model, fact.common), kAbsent);
     EXPECT_LT(Cost(*model, fact.common), Cost(*model, fact.rare));
   }
+  // French sets its quotes apart with spaces; German closes „so“ with a
+  // mark that Unicode counts as opening, glued to the word.
+  EXPECT_GT(Find("fr")->openingAfterLetterCost, Find("de")->openingAfterLetterCost);
   EXPECT_EQ(Find("sr-Latn")->script, Script::Latin);
   EXPECT_EQ(Find("sr-Cyrl")->script, Script::Cyrillic);
   EXPECT_EQ(Find("vi")->script, Script::Latin);

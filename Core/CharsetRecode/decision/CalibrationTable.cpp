@@ -14,13 +14,14 @@ namespace {
 // margin (UINT32_MAX) where the held-out set saw a wrong leader at every lead.
 const CalibratedMargin kMargins[] = {
     {0, 1, UINT32_MAX},
-    {0, 2, 20},
-    {0, 24, 10},
-    {0, 48, 8},
+    {0, 2, 16},
+    {0, 3, 14},
+    {0, 4, 10},
+    {0, 16, 8},
     {0, 512, 1},
     {6, 1, UINT32_MAX},
     {6, 2, 16},
-    {6, 8, 14},
+    {6, 3, 14},
     {6, 24, 8},
     {6, 512, 1},
     {14, 1, UINT32_MAX},
@@ -31,7 +32,8 @@ const CalibratedMargin kMargins[] = {
 // By kind (syllables or not), the least evidence from which a reading
 // may cost up to this many bits a character and be text.
 const CalibratedFloor kFloors[] = {
-    {false, 1, 14},
+    {false, 1, 12},
+    {false, 1024, 14},
     {true, 1, 15},
     {true, 32, 17},
     {true, 48, 21},
@@ -41,22 +43,9 @@ const CalibratedFloor kFloors[] = {
 // may cost up to this many bits a character and be text, where that is
 // less than its kind's floor: under what noise read as it costs.
 const CalibratedLanguageFloor kLanguageFloors[] = {
-    {"be", 1, 12},
-    {"be", 96, 13},
-    {"be", 256, 14},
-    {"el", 1, 12},
-    {"el", 192, 13},
-    {"el", 256, 14},
-    {"ru", 1, 12},
-    {"ru", 96, 13},
-    {"ru", 256, 14},
-    {"sr-Cyrl", 1, 13},
-    {"sr-Cyrl", 96, 14},
-    {"uk", 1, 12},
-    {"uk", 96, 13},
-    {"uk", 256, 14},
-    {"vi", 1, 9},
-    {"vi", 192, 10},
+    {"vi", 1, 10},
+    {"vi", 96, 11},
+    {"vi", 192, 12},
     {"vi", 1024, 14},
 };
 

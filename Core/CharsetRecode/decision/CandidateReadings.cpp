@@ -41,12 +41,17 @@ struct BytePairs {
   std::vector<BytePair> pairs;
   std::array<std::uint32_t, 256> highCounts{};
   std::vector<std::uint8_t> highPresent; // the bytes from 0x80 that it holds, in order
-  AsciiLetters context{};
+  AsciiLetters context{}; // of the lines that hold a byte from 0x80
   bool adjacentHighBytes = false;
   // Each byte from 0x80 that stands alone among ASCII words (its nearest
   // letters on either side ASCII ones) or against a digit: what a page
   // costs that reads it as a letter of another alphabet.
   std::array<std::uint32_t, 256> loneAmongAscii{};
+  // Each byte from 0x80 right after a small ASCII letter, and right before
+  // a capital one: where a reading that makes it a capital, or a small
+  // letter, shifts case inside a word.
+  std::array<std::uint32_t, 256> afterSmallAscii{};
+  std::array<std::uint32_t, 256> beforeCapitalAscii{};
 };
 
 bool IsAsciiLetter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
@@ -97,15 +102,40 @@ BytePairs PairBytes(const std::string& sample) {
         counts[key] = 0;
     }
   } clear{counts, touched};
+  // The ASCII letters that tell the Latin languages apart are those of the
+  // lines that hold a byte from 0x80, where the readings differ: a line of
+  // Polish among pages of English is Polish words, whatever the English
+  // around them would make of it.
+  AsciiLetters line{};
+  bool lineHoldsHigh = false;
+  const auto flushLine = [&] {
+    if (lineHoldsHigh)
+      for (std::size_t letter = 0; letter < line.size(); ++letter)
+        bytes.context[letter] += line[letter];
+    line = {};
+    lineHoldsHigh = false;
+  };
   std::uint8_t previous = ' ';
+  std::uint8_t previousRaw = ' ';
   for (const char c : sample) {
     auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80)
+    if (byte >= 0x80) {
+      if (previousRaw >= 'a' && previousRaw <= 'z')
+        ++bytes.afterSmallAscii[byte];
+      lineHoldsHigh = true;
+      previousRaw = byte;
+    } else {
+      if (previousRaw >= 0x80 && byte >= 'A' && byte <= 'Z')
+        ++bytes.beforeCapitalAscii[previousRaw];
+      if (byte == '\n')
+        flushLine();
+      previousRaw = byte;
       byte = static_cast<std::uint8_t>(Fold(byte));
+    }
     if (byte == ' ' && previous == ' ')
       continue;
     if (byte >= 'a' && byte <= 'z' && previous < 0x80)
-      ++bytes.context[byte - 'a'];
+      ++line[byte - 'a'];
     if (byte >= 0x80 || previous >= 0x80) {
       const auto key = static_cast<std::uint16_t>(previous << 8 | byte);
       if (counts[key]++ == 0)
@@ -116,6 +146,7 @@ BytePairs PairBytes(const std::string& sample) {
       ++bytes.highCounts[byte];
     previous = byte;
   }
+  flushLine();
   for (unsigned byte = 0x80; byte < 256; ++byte)
     if (bytes.highCounts[byte] != 0)
       bytes.highPresent.push_back(static_cast<std::uint8_t>(byte));
@@ -173,9 +204,10 @@ const PageEntries& Entries() {
 
 // A single-byte charset's bytes as the models count them: the same for
 // every input, made at a byte's first reading in the charset and kept, so
-// that a short input makes its own few bytes' alone. Shifts of case are
-// counted between bytes from 0x80 only; a byte below 0x80 reads alike in
-// every page, as itself.
+// that a short input makes its own few bytes' alone. The case is that of
+// the bytes from 0x80; an ASCII letter's is its own, counted where it
+// stands beside one (PairBytes). A byte below 0x80 reads alike in every
+// page, as itself.
 class ByteReadings {
 public:
   explicit ByteReadings(const CharsetRow& row)
@@ -247,10 +279,20 @@ std::uint64_t LoneLettersCost(const BytePairs& bytes, const CharsetRow& row) {
   return cost;
 }
 
+// How often the row reads a small letter then a capital where one of the
+// two is an ASCII letter.
+std::uint64_t CaseShiftsBesideAscii(const BytePairs& bytes, const ByteReadings& readings) {
+  std::uint64_t shifts = 0;
+  for (const std::uint8_t byte : bytes.highPresent)
+    shifts += std::uint64_t(readings.Capital(byte)) * bytes.afterSmallAscii[byte] +
+              std::uint64_t(readings.Small(byte)) * bytes.beforeCapitalAscii[byte];
+  return shifts;
+}
+
 // How often the row reads a small letter then a capital in the byte pairs.
 std::uint64_t CaseShiftsThroughTable(const BytePairs& bytes, const CharsetRow& row) {
   const ByteReadings& readings = ReadingsOf(row);
-  std::uint64_t shifts = 0;
+  std::uint64_t shifts = CaseShiftsBesideAscii(bytes, readings);
   for (const BytePair& pair : bytes.pairs)
     shifts += readings.Small(pair.first) && readings.Capital(pair.second) ? pair.count : 0;
   return shifts;
@@ -371,7 +413,7 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
   const ByteReadings& readings = ReadingsOf(row);
   // The shifts of case, the same in every language, counted in the first
   // language's pass over the pairs.
-  std::uint64_t shifts = 0;
+  std::uint64_t shifts = CaseShiftsBesideAscii(bytes, readings);
   bool first = true;
   LanguageFit fit;
   // The bytes from 0x80 placed once for all their pairs, in every language

@@ -36,10 +36,16 @@ struct LanguageModel {
   const std::uint8_t* pairCosts;
   std::size_t pairCount;
   // A capital right after a small letter, among neighbouring letters with a
-  // case that are both from U+0080, as the text was written: what no one
-  // writes inside a word, and what the fold hides ("ВаГиДе" reads as
-  // "вагиде"). Zero for a script without case.
+  // case of which one or both are from U+0080, as the text was written:
+  // what no one writes inside a word, and what the fold hides ("ВаГиДе"
+  // reads as "вагиде", "numÈrique" as "numèrique"). Zero for a script
+  // without case.
   std::uint8_t caseShiftCost;
+  // An opening quotation mark right after a letter (TextFolding.h), beyond
+  // what the mark costs: how much less often the language's text glues one
+  // to a letter than it puts any character after one. Paid where the model
+  // holds no such pair.
+  std::uint8_t openingAfterLetterCost;
 };
 
 // Every language, in a fixed order.

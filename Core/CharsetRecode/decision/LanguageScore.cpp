@@ -220,31 +220,42 @@ std::uint32_t ScoringModel::CharacterCostAt(std::uint32_t index) const {
 }
 
 std::uint32_t ScoringModel::ConditionalCost(char32_t first, char32_t second) const {
-  return Conditional(IndexOf(first), IndexOf(second), PairKey(first, second),
-                     [&] { return AlphabetsMeet(first, second); });
+  return Conditional(
+      IndexOf(first), IndexOf(second), PairKey(first, second), [&] { return AlphabetsMeet(first, second); },
+      [&] { return GluedCost(AlphabetOf(first), second); });
 }
 
 std::uint32_t ScoringModel::ConditionalCostAt(const Placed& first, const Placed& second) const {
-  return Conditional(first.index, second.index, PairKey(first.character, second.character), [&] {
-    return first.alphabet != Alphabet::None && second.alphabet != Alphabet::None && first.alphabet != second.alphabet;
-  });
+  return Conditional(
+      first.index, second.index, PairKey(first.character, second.character),
+      [&] {
+        return first.alphabet != Alphabet::None && second.alphabet != Alphabet::None &&
+               first.alphabet != second.alphabet;
+      },
+      [&] { return GluedCost(first.alphabet, second.character); });
 }
 
-template <typename Meet>
+std::uint32_t ScoringModel::GluedCost(Alphabet first, char32_t second) const {
+  return first != Alphabet::None && IsOpeningPunctuation(second) ? std::uint32_t(model_->openingAfterLetterCost) : 0u;
+}
+
+template <typename Meet, typename Glued>
 std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, std::uint64_t key,
-                                        const Meet& alphabetsMeet) const {
+                                        const Meet& alphabetsMeet, const Glued& gluedCost) const {
+  // Where the model holds no pair to say how the two meet, an opening
+  // quotation mark glued to a letter costs what the language's text says.
   if (secondIndex == kNone)
-    return weights::kUnseenCharacter;
+    return weights::kUnseenCharacter + gluedCost();
   const std::uint32_t secondCost = model_->characterCosts[secondIndex];
   // A model that holds no pairs (characters alone carry it) has nothing
   // more to say of neighbours.
   if (firstIndex == kNone || model_->pairCount == 0)
-    return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : 0);
+    return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : 0) + gluedCost();
   const PairTable& pairs = Pairs();
   for (std::uint64_t slot = PairSlot(key, pairs.shift);; slot = (slot + 1) & pairs.mask) {
     const std::uint32_t place = pairs.places[slot];
     if (place == 0)
-      return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : weights::kUnseenPair);
+      return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : weights::kUnseenPair) + gluedCost();
     if (model_->pairs[place - 1] == key) {
       const std::uint32_t pairCost = model_->pairCosts[place - 1];
       const std::uint32_t firstCost = model_->characterCosts[firstIndex];

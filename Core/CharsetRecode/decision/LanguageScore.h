@@ -79,9 +79,13 @@ private:
     std::uint64_t mask = 0;
   };
   const PairTable& Pairs() const;
-  template <typename Meet>
+  template <typename Meet, typename Glued>
   std::uint32_t Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, std::uint64_t key,
-                            const Meet& alphabetsMeet) const;
+                            const Meet& alphabetsMeet, const Glued& gluedCost) const;
+  // What `second` costs beyond its cost right after a character of
+  // `first`: the model's openingAfterLetterCost for an opening quotation
+  // mark glued to a letter, else 0. Told from the character, for few are.
+  std::uint32_t GluedCost(Alphabet first, char32_t second) const;
 
   const LanguageModel* model_;
   std::vector<std::uint32_t> characterSlots_; // index + 1 of a character, by hash; 0 empty
