@@ -26,13 +26,15 @@ const CalibratedMargin kMargins[] = {
     {6, 512, 1},
     {14, 1, UINT32_MAX},
     {14, 2, 14},
-    {14, 4, 1},
+    {14, 4, 4},
+    {14, 48, 3},
+    {14, 64, 1},
 };
 
 // By kind (syllables or not), the least evidence from which a reading
 // may cost up to this many bits a character and be text.
 const CalibratedFloor kFloors[] = {
-    {false, 1, 12},
+    {false, 1, 13},
     {false, 1024, 14},
     {true, 1, 15},
     {true, 32, 17},
@@ -43,6 +45,15 @@ const CalibratedFloor kFloors[] = {
 // may cost up to this many bits a character and be text, where that is
 // less than its kind's floor: under what noise read as it costs.
 const CalibratedLanguageFloor kLanguageFloors[] = {
+    {"be", 1, 12},
+    {"be", 96, 13},
+    {"be", 1024, 14},
+    {"el", 1, 12},
+    {"el", 192, 13},
+    {"el", 1024, 14},
+    {"ru", 1, 12},
+    {"ru", 96, 13},
+    {"ru", 1024, 14},
     {"vi", 1, 10},
     {"vi", 96, 11},
     {"vi", 192, 12},

@@ -3,6 +3,7 @@
 #include "CandidateVerdict.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 
@@ -105,6 +106,47 @@ bool SameWordsToTheModels(const CandidateReading& a, const CandidateReading& b, 
   return true;
 }
 
+// What a single-byte reading's pairs cost, in its language, where another
+// single-byte reading reads the same characters: bytes that two pages read
+// alike do not tell the pages apart, whichever language each reading chose
+// (English whose only bytes from 0x80 are the quotes that every Windows
+// page shares was read as Thai, whose model prices them and the Latin
+// letters beside them cheaper than English's does).
+// The dashes, quotation marks, bullets and ellipsis that the Windows pages
+// of every script hold at the same bytes, or ASCII beside them.
+bool SharedOrAscii(char32_t c) { return c < 0x80 || (c >= 0x2010 && c <= 0x203A); }
+
+std::uint64_t CostReadAlike(const CandidateReading& reading, const CandidateReading& other) {
+  const ScoringModel& scoring = ScoringModelOf(*reading.language);
+  std::uint64_t cost = 0;
+  for (std::size_t i = 0; i < reading.pairs.size(); ++i) {
+    const FoldedPair& ours = reading.pairs[i];
+    const FoldedPair& theirs = other.pairs[i];
+    if (ours.first == theirs.first && ours.second == theirs.second && SharedOrAscii(ours.first) &&
+        SharedOrAscii(ours.second))
+      cost += std::uint64_t(scoring.ConditionalCost(ours.first, ours.second)) * ours.count;
+  }
+  return cost;
+}
+
+bool ReadThroughTable(const CandidateReading& reading) {
+  return reading.row->kind == CharsetKind::SingleByte && !reading.composes && reading.language != nullptr;
+}
+
+// How far `reading` is behind `best`, in cost units, priors included, told
+// where the two readings differ: for two single-byte readings in different
+// languages, the pairs they read alike count for neither.
+std::int64_t Behind(const CandidateReading& reading, const CandidateReading& best) {
+  // A reading that no language scored is behind every one that was.
+  if (reading.Total() == UINT64_MAX || best.Total() == UINT64_MAX)
+    return reading.Total() == best.Total() ? 0 : reading.Total() == UINT64_MAX ? INT64_MAX : INT64_MIN;
+  std::int64_t behind = std::int64_t(reading.Total()) - std::int64_t(best.Total());
+  if (&reading == &best || !ReadThroughTable(reading) || !ReadThroughTable(best) ||
+      reading.language == best.language || reading.pairs.size() != best.pairs.size())
+    return behind;
+  return behind - std::int64_t(CostReadAlike(reading, best)) + std::int64_t(CostReadAlike(best, reading));
+}
+
 } // namespace
 
 double RequiredMarginBits(const CandidateReading& best) { return RequiredMarginBits(best.units, *best.row); }
@@ -150,6 +192,16 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
   }
   std::stable_sort(viable.begin(), viable.end(),
                    [](const CandidateReading* a, const CandidateReading* b) { return a->Total() < b->Total(); });
+  // The likeliest is the reading that no other leads where the two
+  // differ; the others are ranked by how far behind it they are so.
+  for (int round = 0; round < 4; ++round) {
+    const CandidateReading* leader = viable.front();
+    std::stable_sort(viable.begin(), viable.end(), [&](const CandidateReading* a, const CandidateReading* b) {
+      return Behind(*a, *leader) < Behind(*b, *leader);
+    });
+    if (viable.front() == leader)
+      break;
+  }
   const CandidateReading* best = viable.front();
   verdict.best = best;
   // Which readings give the best one's text, asked once each.
@@ -160,7 +212,7 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
       verdict.runnerUp = viable[i];
   }
   if (verdict.runnerUp != nullptr)
-    verdict.marginBits = double(verdict.runnerUp->Total() - best->Total()) / weights::kCostUnitsPerBit;
+    verdict.marginBits = double(Behind(*verdict.runnerUp, *best)) / weights::kCostUnitsPerBit;
 
   // A declaration breaks ties: it is taken when it reads the input
   // plausibly and no reading leads it by the margin. Far behind another
@@ -223,7 +275,7 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
       verdict.candidates.push_back({reading->row->name, ""});
       continue;
     }
-    const double behind = double(reading->Total() - best->Total()) / weights::kCostUnitsPerBit;
+    const double behind = double(Behind(*reading, *best)) / weights::kCostUnitsPerBit;
     verdict.candidates.push_back(
         {reading->row->name, reading == best ? "reads it as " + std::string(reading->language->name) + ", " +
                                                    Bits(BitsPerCharacter(*reading)) + " bits a character"
