@@ -306,6 +306,10 @@ boost::intrusive_ptr<Folder> Folder::OpenParent(const ioPath& parentPath, const 
 }
 
 std::vector<std::string> Folder::Names() const {
+  return NamesWhere([](const char* name) { return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0; });
+}
+
+std::vector<std::string> Folder::NamesWhere(bool (*keep)(const char* name)) const {
   // A description of its own: reading moves its offset, not the folder's.
   const int own = OpenRetrying(descriptor_, ".", kFolderFlags);
   if (own < 0)
@@ -319,7 +323,7 @@ std::vector<std::string> Folder::Names() const {
   std::vector<std::string> names;
   errno = 0;
   while (const dirent* entry = ::readdir(directory.get())) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+    if (keep(entry->d_name))
       names.emplace_back(entry->d_name);
     errno = 0;
   }
@@ -351,9 +355,7 @@ std::size_t Folder::RemoveLeftovers(std::vector<std::pair<std::string, std::stri
     if (left != nullptr)
       left->emplace_back(name, why);
   };
-  for (const std::string& name : Names()) {
-    if (!IsTemporaryName(name))
-      continue;
+  for (const std::string& name : NamesWhere([](const char* name) { return detail::IsTemporaryName(name); })) {
     // Nothing but a regular file is opened (a device may act on opening),
     // and then judged by what was opened.
     struct stat status {};

@@ -19,7 +19,7 @@ std::string NewTemporaryName() {
   return name;
 }
 
-bool IsTemporaryName(const std::string& name) noexcept {
+bool IsTemporaryName(std::string_view name) noexcept {
   const std::size_t prefix = sizeof kPrefix - 1;
   if (name.size() != prefix + kRandomLetters || name.compare(0, prefix, kPrefix) != 0)
     return false;

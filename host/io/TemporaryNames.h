@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Tarsel::Core::detail {
 
@@ -9,6 +10,6 @@ namespace Tarsel::Core::detail {
 // target's name (a target of 255 bytes still gets one), and of a shape
 // that a later run recognises as its own.
 std::string NewTemporaryName();
-bool IsTemporaryName(const std::string& name) noexcept;
+bool IsTemporaryName(std::string_view name) noexcept;
 
 } // namespace Tarsel::Core::detail

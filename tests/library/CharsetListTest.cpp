@@ -36,7 +36,8 @@ TEST(CharsetList, TheDecidedCharsetsAreTheRegistrysRowsInItsOrder) {
     EXPECT_EQ(decided[i].name, rows[i].name);
     EXPECT_EQ(Joined(decided[i].aliases), rows[i].aliases);
     EXPECT_EQ(Joined(decided[i].languages), rows[i].languages);
-    // Each alias finds its row again.
+    // Its name and each alias find its row again.
+    EXPECT_EQ(Tarsel::Core::decision::FindCharset(rows[i].name), &rows[i]);
     for (const std::string& alias : decided[i].aliases)
       EXPECT_EQ(Tarsel::Core::decision::FindCharset(alias), &rows[i]) << alias;
   }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 #include "../detail/UnmarkedUnicode.h"
@@ -15,14 +14,19 @@
 #include "SingleByteTables.h"
 #include "TextCharacters.h"
 #include "TextFolding.h"
+#include "ZeroedBuffer.h"
 
 namespace Tarsel::Core::decision {
 
 namespace {
 
+// As printf's "%0*X" writes it.
 std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  std::string text;
+  for (unsigned rest = value; rest != 0; rest >>= 4)
+    text.insert(text.begin(), "0123456789ABCDEF"[rest & 0xF]);
+  if (text.size() < static_cast<std::size_t>(digits))
+    text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
   return text;
 }
 
@@ -87,12 +91,11 @@ BytePairs PairBytes(const std::string& sample) {
   BytePairs bytes;
   // Counted in place, in a table kept per thread; only the entries touched
   // are cleared again.
-  thread_local std::vector<std::uint32_t> keptCounts(1 << 16, 0);
-  std::vector<std::uint32_t>& counts = keptCounts;
+  thread_local const ZeroedBuffer<std::uint32_t> counts(1 << 16);
   std::vector<std::uint16_t> touched;
   // Cleared on every way out, an exception's too, for the next sample.
   struct Clear {
-    std::vector<std::uint32_t>& counts;
+    const ZeroedBuffer<std::uint32_t>& counts;
     const std::vector<std::uint16_t>& touched;
     ~Clear() {
       for (const std::uint16_t key : touched)
@@ -155,33 +158,103 @@ BytePairs PairBytes(const std::string& sample) {
   return bytes;
 }
 
-// A single-byte charset's bytes as the models count them, and which it
-// reads as no text; made once per process and charset.
-struct ByteReadings {
-  std::array<char32_t, 256> folded{};
-  std::array<bool, 256> noText{};
-  std::array<bool, 256> small{};
-  std::array<bool, 256> capital{};
+// The entries that the pages' bytes are made into at their first reading
+// (their characters' readings, and places in each model), every page's in
+// one buffer of zeros, large enough to come from pages that the system
+// zeroes as they are first touched: a short input touches the pages of its
+// own few bytes, and no page's table is filled or cleared whole. Each is
+// read and written whole, as an atomic is: threads that make the same
+// entry at once write the same. A byte's places lie together in every page
+// and model, so that a short input's few bytes touch a few pages of them;
+// the readings, a page's together, are few.
+class PageEntries {
+public:
+  PageEntries() : placesAt_(Charsets().size()), readings_(0x80 * Charsets().size()), places_(PlacesCount()) {}
+
+  // A page's entries: its first, and how far apart its bytes' lie.
+  template <typename Entry> struct Strip {
+    Entry* first;
+    std::size_t stride;
+  };
+  Strip<std::uint64_t> Readings(const CharsetRow& row) const { return {readings_.data() + 0x80 * RowOf(row), 1}; }
+  Strip<std::uint32_t> Places(const CharsetRow& row) const {
+    return {places_.data() + placesAt_[RowOf(row)], placesStride_};
+  }
+
+private:
+  static std::size_t RowOf(const CharsetRow& row) { return static_cast<std::size_t>(&row - Charsets().data()); }
+  std::size_t PlacesCount() {
+    for (std::size_t row = 0; row < Charsets().size(); ++row) {
+      placesAt_[row] = placesStride_;
+      placesStride_ += Charsets()[row].kind == CharsetKind::SingleByte ? ModelsOf(Charsets()[row]).size() : 0;
+    }
+    return 0x80 * placesStride_;
+  }
+
+  std::vector<std::size_t> placesAt_; // by row: its models' first in a byte's places
+  std::size_t placesStride_ = 0;      // the places of a byte, in every page
+  ZeroedBuffer<std::uint64_t> readings_;
+  ZeroedBuffer<std::uint32_t> places_;
+};
+
+const PageEntries& Entries() {
+  static const PageEntries entries;
+  return entries;
+}
+
+// A single-byte charset's bytes as the models count them: the same for
+// every input, made at a byte's first reading in the charset and kept, so
+// that a short input makes its own few bytes' alone. The case is that of
+// the bytes from 0x80; an ASCII letter's is its own, counted where it
+// stands beside one (PairBytes). A byte below 0x80 reads alike in every
+// page, as itself.
+class ByteReadings {
+public:
+  explicit ByteReadings(const CharsetRow& row)
+      : table_(row.table), entries_(Entries().Readings(row)) {}
+
+  char32_t Folded(std::uint8_t byte) const { return byte < 0x80 ? char32_t(byte) : char32_t(Entry(byte)); }
+  // AlphabetOf() the folded character.
+  Alphabet AlphabetAt(std::uint8_t byte) const {
+    return byte < 0x80 ? AlphabetOf(byte) : static_cast<Alphabet>(Entry(byte) >> 32 & 0xFF);
+  }
+  bool Small(std::uint8_t byte) const { return byte >= 0x80 && (Entry(byte) & kSmall) != 0; }
+  bool Capital(std::uint8_t byte) const { return byte >= 0x80 && (Entry(byte) & kCapital) != 0; }
+
+private:
+  static constexpr std::uint64_t kSmall = std::uint64_t(1) << 40;
+  static constexpr std::uint64_t kCapital = std::uint64_t(1) << 41;
+  static constexpr std::uint64_t kMade = std::uint64_t(1) << 63;
+
+  // The folded character, its alphabet above it, then the case; a top bit
+  // for an entry made.
+  std::uint64_t Entry(std::uint8_t byte) const {
+    std::uint64_t& entry = entries_.first[(byte - 0x80) * entries_.stride];
+    std::uint64_t held = __atomic_load_n(&entry, __ATOMIC_RELAXED);
+    if (held == 0) {
+      const char32_t c = table_[byte];
+      const char32_t folded = Fold(c);
+      const bool letter = c != kNoCharacter;
+      held = kMade | folded | std::uint64_t(AlphabetOf(folded)) << 32 |
+             (letter && detail::IsLower(c) ? kSmall : 0) | (letter && detail::IsUpper(c) ? kCapital : 0);
+      __atomic_store_n(&entry, held, __ATOMIC_RELAXED);
+    }
+    return held;
+  }
+
+  const char32_t* table_;
+  PageEntries::Strip<std::uint64_t> entries_;
 };
 
 const ByteReadings& ReadingsOf(const CharsetRow& row) {
   static std::vector<MadeOnce<ByteReadings>> readings(Charsets().size());
-  return readings[static_cast<std::size_t>(&row - Charsets().data())].Get([&] {
-    ByteReadings made;
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      made.folded[byte] = byte < 0x80 ? char32_t(byte) : Fold(row.table[byte]);
-      made.noText[byte] = row.table[byte] == kNoCharacter || !IsTextCharacter(row.table[byte]);
-      // The case of the bytes from 0x80; an ASCII letter's is its own,
-      // counted where it stands beside one (PairBytes).
-      const bool letter = byte >= 0x80 && row.table[byte] != kNoCharacter;
-      made.small[byte] = letter && detail::IsLower(row.table[byte]);
-      made.capital[byte] = letter && detail::IsUpper(row.table[byte]);
-    }
-    return made;
-  });
+  return readings[static_cast<std::size_t>(&row - Charsets().data())].Get([&] { return ByteReadings(row); });
 }
 
-const std::array<char32_t, 256>& FoldedTable(const CharsetRow& row) { return ReadingsOf(row).folded; }
+// Whether a single-byte charset reads the byte as no text.
+bool NoText(const CharsetRow& row, unsigned byte) {
+  return row.table[byte] == kNoCharacter || !IsTextCharacter(row.table[byte]);
+}
 
 // A lone letter of another alphabet among ASCII words, or against a digit
 // ("45°" read as Cyrillic "45а"), costs what two alphabets meeting
@@ -211,8 +284,8 @@ std::uint64_t LoneLettersCost(const BytePairs& bytes, const CharsetRow& row) {
 std::uint64_t CaseShiftsBesideAscii(const BytePairs& bytes, const ByteReadings& readings) {
   std::uint64_t shifts = 0;
   for (const std::uint8_t byte : bytes.highPresent)
-    shifts += std::uint64_t(readings.capital[byte]) * bytes.afterSmallAscii[byte] +
-              std::uint64_t(readings.small[byte]) * bytes.beforeCapitalAscii[byte];
+    shifts += std::uint64_t(readings.Capital(byte)) * bytes.afterSmallAscii[byte] +
+              std::uint64_t(readings.Small(byte)) * bytes.beforeCapitalAscii[byte];
   return shifts;
 }
 
@@ -221,7 +294,7 @@ std::uint64_t CaseShiftsThroughTable(const BytePairs& bytes, const CharsetRow& r
   const ByteReadings& readings = ReadingsOf(row);
   std::uint64_t shifts = CaseShiftsBesideAscii(bytes, readings);
   for (const BytePair& pair : bytes.pairs)
-    shifts += readings.small[pair.first] && readings.capital[pair.second] ? pair.count : 0;
+    shifts += readings.Small(pair.first) && readings.Capital(pair.second) ? pair.count : 0;
   return shifts;
 }
 
@@ -234,10 +307,9 @@ bool ComposesAny(const char32_t* table, const InputScan& scan) {
 
 // Why a single-byte charset cannot have written the input, or nothing.
 std::string TableRefuses(const CharsetRow& row, const InputScan& scan) {
-  const ByteReadings& readings = ReadingsOf(row);
   const char32_t* table = row.table;
   for (unsigned byte = 0x80; byte < 256; ++byte) {
-    if (!scan.present[byte] || !readings.noText[byte])
+    if (!scan.present[byte] || !NoText(row, byte))
       continue;
     if (table[byte] == kNoCharacter)
       return "has no character for 0x" + Hex(byte, 2);
@@ -245,15 +317,6 @@ std::string TableRefuses(const CharsetRow& row, const InputScan& scan) {
       return "reads 0x" + Hex(byte, 2) + " as a control character, U+" + Hex(table[byte], 4);
   }
   return {};
-}
-
-FoldedPairs PairsThroughTable(const BytePairs& bytes, const CharsetRow& row) {
-  const std::array<char32_t, 256>& folded = FoldedTable(row);
-  FoldedPairs pairs;
-  pairs.reserve(bytes.pairs.size());
-  for (const BytePair& pair : bytes.pairs)
-    pairs.push_back({folded[pair.first], folded[pair.second], pair.count});
-  return pairs;
 }
 
 std::uint64_t Units(const FoldedPairs& pairs) {
@@ -265,36 +328,59 @@ std::uint64_t Units(const FoldedPairs& pairs) {
 
 // Where each byte's character, as the models count it, stands in each
 // model of a single-byte charset's languages, and what it costs there: the
-// same for every input, made once per process and charset at its first
-// reading, so that a reading costs its bytes and pairs without looking
-// its characters up.
-struct BytePlaces {
-  std::array<ScoringModel::Placed, 256> place;
-  std::array<std::uint32_t, 256> cost;
+// same for every input, looked up at the byte's first reading in the
+// charset and kept, so that a short input looks up its own few bytes, and
+// every later reading costs its bytes and pairs without looking its
+// characters up. A byte below 0x80 reads alike in every page: its model's.
+class BytePlaces {
+public:
+  explicit BytePlaces(const CharsetRow& row)
+      : readings_(&ReadingsOf(row)), entries_(Entries().Places(row)) {}
+
+  ScoringModel::Placed Place(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
+    if (byte < 0x80)
+      return scoring.AsciiPlace(byte);
+    const std::uint32_t index = Entry(scoring, model, byte) & kNoIndex;
+    return {index == kNoIndex ? ScoringModel::kNone : index, readings_->AlphabetAt(byte),
+            readings_->Folded(byte)};
+  }
+  std::uint32_t Cost(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
+    if (byte < 0x80)
+      return scoring.AsciiCost(byte);
+    return Entry(scoring, model, byte) >> 16 & 0x7FFF;
+  }
+
+private:
+  // The character's index in 16 bits, then its cost in 15, with a top bit
+  // for an entry made: small, for a reading reads a byte's in every model.
+  std::uint32_t Entry(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
+    std::uint32_t& entry = entries_.first[(byte - 0x80) * entries_.stride + model];
+    std::uint32_t held = __atomic_load_n(&entry, __ATOMIC_RELAXED);
+    if (held == 0) {
+      const std::uint32_t index = scoring.IndexOf(readings_->Folded(byte));
+      held = kMade | scoring.CharacterCostAt(index) << 16 | (index == ScoringModel::kNone ? kNoIndex : index);
+      __atomic_store_n(&entry, held, __ATOMIC_RELAXED);
+    }
+    return held;
+  }
+  static constexpr std::uint32_t kMade = std::uint32_t(1) << 31;
+  static constexpr std::uint32_t kNoIndex = 0xFFFF;
+  static_assert(weights::kUnseenCharacter < 0x8000, "an unseen character's cost fits a place's 15 bits");
+
+  const ByteReadings* readings_;
+  PageEntries::Strip<std::uint32_t> entries_;
 };
 
-const std::vector<BytePlaces>& PlacesOf(const CharsetRow& row) {
-  static std::vector<MadeOnce<std::vector<BytePlaces>>> places(Charsets().size());
-  return places[static_cast<std::size_t>(&row - Charsets().data())].Get([&] {
-    const std::array<char32_t, 256>& folded = FoldedTable(row);
-    std::vector<BytePlaces> made;
-    for (const LanguageModel* model : ModelsOf(row)) {
-      const ScoringModel& scoring = ScoringModelOf(*model);
-      BytePlaces& byModel = made.emplace_back();
-      for (unsigned byte = 0; byte < 256; ++byte) {
-        byModel.place[byte] = scoring.PlaceOf(folded[byte]);
-        byModel.cost[byte] = scoring.CharacterCostAt(byModel.place[byte].index);
-      }
-    }
-    return made;
-  });
+const BytePlaces& PlacesOf(const CharsetRow& row) {
+  static std::vector<MadeOnce<BytePlaces>> places(Charsets().size());
+  return places[static_cast<std::size_t>(&row - Charsets().data())].Get([&] { return BytePlaces(row); });
 }
 
 // What the ASCII letters around cost in one model.
-std::uint64_t ContextCost(const BytePlaces& places, const AsciiLetters& context) {
+std::uint64_t ContextCost(const ScoringModel& scoring, const AsciiLetters& context) {
   std::uint64_t cost = 0;
   for (std::size_t letter = 0; letter < context.size(); ++letter)
-    cost += std::uint64_t(places.cost['a' + letter]) * context[letter];
+    cost += std::uint64_t(scoring.AsciiCost(static_cast<std::uint8_t>('a' + letter))) * context[letter];
   return cost;
 }
 
@@ -304,15 +390,17 @@ std::uint64_t ContextCost(const BytePlaces& places, const AsciiLetters& context)
 std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const CharsetRow& row,
                                                                          const BytePairs& bytes) {
   const std::vector<const LanguageModel*>& models = ModelsOf(row);
-  const std::vector<BytePlaces>& places = PlacesOf(row);
+  const BytePlaces& places = PlacesOf(row);
   std::vector<std::pair<std::uint64_t, std::size_t>> ranked;
+  std::vector<const ScoringModel*> scoring;
   for (std::size_t i = 0; i < models.size(); ++i) {
-    std::uint64_t cost = 0;
-    for (const std::uint8_t byte : bytes.highPresent)
-      cost += std::uint64_t(places[i].cost[byte]) * bytes.highCounts[byte];
-    cost += ContextCost(places[i], bytes.context);
-    ranked.emplace_back(cost, i);
+    scoring.push_back(&ScoringModelOf(*models[i]));
+    ranked.emplace_back(ContextCost(*scoring[i], bytes.context), i);
   }
+  // A byte's places in every model lie together.
+  for (const std::uint8_t byte : bytes.highPresent)
+    for (std::size_t i = 0; i < models.size(); ++i)
+      ranked[i].first += std::uint64_t(places.Cost(*scoring[i], i, byte)) * bytes.highCounts[byte];
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return ranked;
 }
@@ -321,27 +409,41 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
 // BestFit finds it for the same pairs through the table.
 LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>& languages, const BytePairs& bytes) {
   const std::vector<const LanguageModel*>& models = ModelsOf(row);
-  const std::vector<BytePlaces>& places = PlacesOf(row);
+  const BytePlaces& places = PlacesOf(row);
   const ByteReadings& readings = ReadingsOf(row);
   // The shifts of case, the same in every language, counted in the first
   // language's pass over the pairs.
   std::uint64_t shifts = CaseShiftsBesideAscii(bytes, readings);
   bool first = true;
   LanguageFit fit;
-  for (const std::size_t i : languages) {
+  // The bytes from 0x80 placed once for all their pairs, in every language
+  // byte by byte, as a byte's places lie together; kept per thread.
+  thread_local std::vector<std::array<ScoringModel::Placed, 0x80>> placed;
+  thread_local std::vector<const ScoringModel*> scorings;
+  if (placed.size() < languages.size())
+    placed.resize(languages.size());
+  scorings.clear();
+  for (const std::size_t i : languages)
+    scorings.push_back(&ScoringModelOf(*models[i]));
+  for (const std::uint8_t byte : bytes.highPresent)
+    for (std::size_t k = 0; k < languages.size(); ++k)
+      placed[k][byte - 0x80] = places.Place(*scorings[k], languages[k], byte);
+  for (std::size_t k = 0; k < languages.size(); ++k) {
+    const std::size_t i = languages[k];
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
-    const BytePlaces& at = places[i];
-    const std::uint64_t around = ContextCost(at, bytes.context);
+    const std::array<ScoringModel::Placed, 0x80>& high = placed[k];
+    const auto at = [&](std::uint8_t byte) { return byte < 0x80 ? scoring.AsciiPlace(byte) : high[byte - 0x80]; };
+    const std::uint64_t around = ContextCost(scoring, bytes.context);
     std::uint64_t cost = 0;
     if (first) {
       for (const BytePair& pair : bytes.pairs) {
-        cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
-        shifts += readings.small[pair.first] && readings.capital[pair.second] ? pair.count : 0;
+        cost += std::uint64_t(scoring.ConditionalCostAt(at(pair.first), at(pair.second))) * pair.count;
+        shifts += readings.Small(pair.first) && readings.Capital(pair.second) ? pair.count : 0;
       }
       first = false;
     } else {
       for (const BytePair& pair : bytes.pairs)
-        cost += std::uint64_t(scoring.ConditionalCostAt(at.place[pair.first], at.place[pair.second])) * pair.count;
+        cost += std::uint64_t(scoring.ConditionalCostAt(at(pair.first), at(pair.second))) * pair.count;
     }
     cost += shifts * models[i]->caseShiftCost;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
@@ -609,7 +711,11 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     candidates.push_back(std::move(unicode));
 
   // Each single-byte reading is scored by pairs in the few languages of its
-  // charset that its characters alone fit best.
+  // charset that its characters alone fit best. A table reads each byte
+  // pair as one pair of characters: its units are the byte pairs'.
+  std::uint64_t tableUnits = 0;
+  for (const BytePair& pair : bytes.pairs)
+    tableUnits += pair.count;
   for (CandidateReading& candidate : candidates) {
     if (!candidate.Viable() || candidate.row->kind != CharsetKind::SingleByte || candidate.composes)
       continue;
@@ -617,7 +723,7 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     std::vector<std::size_t> languages;
     for (std::size_t i = 0; i < ranked.size() && i < weights::kLanguagesScoredByPairs; ++i)
       languages.push_back(ranked[i].second);
-    candidate.pairs = PairsThroughTable(bytes, *candidate.row);
+    candidate.units = tableUnits;
     const LanguageFit fit = BestFitOfTable(*candidate.row, languages, bytes);
     candidate.language = fit.model;
     candidate.cost = fit.cost;
@@ -706,7 +812,8 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     if (ModelsOf(*candidate->row).empty() || !SupersetReadsIt(*candidate, candidates))
       scoreText(*candidate);
   for (CandidateReading& candidate : candidates)
-    candidate.units = Units(candidate.pairs);
+    if (candidate.row->kind != CharsetKind::SingleByte || candidate.composes)
+      candidate.units = Units(candidate.pairs);
   const auto weighedByContext = [](const CandidateReading& candidate) {
     return candidate.Viable() && candidate.language != nullptr && !IsUnmarkedUnicode(*candidate.row);
   };

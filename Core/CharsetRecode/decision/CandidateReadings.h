@@ -20,6 +20,7 @@ struct CandidateReading {
   // composing pages).
   std::u32string text;
   bool composes = false;
+  // The pairs of that reading; a table reads the sample's byte pairs.
   FoldedPairs pairs;
   std::uint64_t units = 0; // characters scored: where readings may differ
   const LanguageModel* language = nullptr;

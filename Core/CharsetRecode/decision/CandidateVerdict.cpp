@@ -3,8 +3,8 @@
 #include "CandidateVerdict.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 
 #include "DecisionWeights.h"
@@ -15,10 +15,12 @@ namespace Tarsel::Core::decision {
 
 namespace {
 
+// As printf's "%.1f" writes it, without its locale and parsing of the
+// format: every decision writes a figure for each reading it weighed.
 std::string Bits(double bits) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", bits);
-  return text;
+  char text[64];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, bits, std::chars_format::fixed, 1);
+  return std::string(text, written.ptr);
 }
 
 std::string Described(const CandidateReading& reading) {

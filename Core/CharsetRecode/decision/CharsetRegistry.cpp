@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "MadeOnce.h"
 #include "SingleByteTables.h"
 
 namespace Tarsel::Core::decision {
@@ -188,6 +189,11 @@ const std::vector<CharsetRow>& Charsets() {
 }
 
 const CharsetRow* FindCharset(const std::string& name) {
+  // A row's own name, as the registry's rows name their supersets, without
+  // the table of every spelling: each row's name finds that row alone.
+  for (const CharsetRow& row : Charsets())
+    if (name == row.name)
+      return &row;
   static const std::map<std::string, const CharsetRow*> byKey = [] {
     std::map<std::string, const CharsetRow*> keys;
     for (const CharsetRow& row : Charsets()) {
@@ -203,20 +209,21 @@ const CharsetRow* FindCharset(const std::string& name) {
 }
 
 const std::vector<const LanguageModel*>& ModelsOf(const CharsetRow& row) {
-  static const std::vector<std::vector<const LanguageModel*>> models = [] {
-    std::vector<std::vector<const LanguageModel*>> byRow;
-    for (const CharsetRow& each : Charsets()) {
-      std::vector<const LanguageModel*> found;
-      std::istringstream tags(each.languages);
-      for (std::string tag; tags >> tag;)
-        for (std::size_t i = 0; i < LanguageModelCount(); ++i)
-          if (tag == LanguageModels()[i].tag)
-            found.push_back(&LanguageModels()[i]);
-      byRow.push_back(std::move(found));
+  // Made at a row's first reading: a short input reads few rows.
+  static std::vector<MadeOnce<std::vector<const LanguageModel*>>> models(Charsets().size());
+  return models[static_cast<std::size_t>(&row - Charsets().data())].Get([&] {
+    std::vector<const LanguageModel*> found;
+    for (const char* tag = row.languages; *tag != '\0';) {
+      const std::size_t length = std::strcspn(tag, " ");
+      for (std::size_t i = 0; i < LanguageModelCount() && length != 0; ++i)
+        if (LanguageModels()[i].tag[0] == tag[0] && std::strncmp(tag, LanguageModels()[i].tag, length) == 0 &&
+            LanguageModels()[i].tag[length] == '\0')
+          found.push_back(&LanguageModels()[i]);
+      tag += length;
+      tag += std::strspn(tag, " ");
     }
-    return byRow;
-  }();
-  return models[static_cast<std::size_t>(&row - Charsets().data())];
+    return found;
+  });
 }
 
 const std::vector<UnicodeForm>& UnicodeForms() {

@@ -14,6 +14,7 @@
 #include "../kernels/Utf8Check.h"
 #include "../kernels/Utf8Sequence.h"
 #include "DecisionWeights.h"
+#include "ZeroedBuffer.h"
 
 namespace Tarsel::Core::decision {
 
@@ -325,10 +326,11 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize, bool wholeFi
   }
 
   // Kept per thread: a block made and cleared for each input cost a
-  // decision over many small files more than reading them.
-  thread_local std::vector<unsigned char> block(kBlock);
-  thread_local std::vector<std::uint64_t> high(kBlock / 64);
-  thread_local std::vector<std::uint64_t> feeds(kBlock / 64);
+  // decision over many small files more than reading them; zeros from
+  // calloc, never filled whole, so that a short file touches a page of each.
+  thread_local const ZeroedBuffer<unsigned char> block(kBlock);
+  thread_local const ZeroedBuffer<std::uint64_t> high(kBlock / 64);
+  thread_local const ZeroedBuffer<std::uint64_t> feeds(kBlock / 64);
   FirstOffsets first{};
   ByteValues values(scan, first);
   LineSorter lines(scan);
@@ -338,7 +340,7 @@ InputScan ScanInput(DataInputFile& input, std::uint64_t sampleSize, bool wholeFi
   const std::uint64_t dataEnd = input.DataEndFrom(0);
   for (;;) {
     const std::uint64_t got =
-        offset >= dataEnd ? 0 : input.ReadAt(block.data(), std::min<std::uint64_t>(block.size(), dataEnd - offset), offset);
+        offset >= dataEnd ? 0 : input.ReadAt(block.data(), std::min<std::uint64_t>(kBlock, dataEnd - offset), offset);
     if (got == 0) {
       unsigned char past = 0;
       if (offset >= dataEnd && input.ReadAt(&past, 1, offset) == 1)

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 #include "DecisionWeights.h"
 #include "MadeOnce.h"
 #include "TextFolding.h"
+#include "ZeroedBuffer.h"
 #include "../detail/UnicodeProperties.h"
 
 namespace Tarsel::Core::decision {
@@ -33,6 +35,8 @@ bool AlphabetsMeet(char32_t first, char32_t second) {
 }
 
 std::uint32_t Hash(std::uint32_t key) { return key * 0x9E3779B1u; }
+std::uint64_t PairSlot(std::uint64_t key, int shift) { return (key * 0x9E3779B97F4A7C15ull) >> shift; }
+std::uint64_t PairKey(char32_t first, char32_t second) { return std::uint64_t(first) << 21 | second; }
 
 std::uint32_t SlotsFor(std::size_t count) {
   std::uint32_t slots = 16;
@@ -86,7 +90,7 @@ FoldedPairs PairsOf(const std::u32string& text) {
   std::size_t room = 64;
   while (room < kMostSlots && room < 2 * text.size())
     room *= 2;
-  thread_local std::vector<std::uint32_t> kept(kMostSlots, 0); // a pair's place + 1; 0 empty
+  thread_local const ZeroedBuffer<std::uint32_t> kept(kMostSlots); // a pair's place + 1; 0 empty
   std::uint32_t* const table = kept.data();
   std::size_t slots = std::min<std::size_t>(room, 1024);
   int shift = 64 - __builtin_ctzll(slots);
@@ -145,7 +149,11 @@ FoldedPairs PairsOf(const std::u32string& text) {
   return pairs;
 }
 
-ScoringModel::ScoringModel(const LanguageModel& model) : model_(model) {
+ScoringModel::ScoringModel(const LanguageModel& model)
+    : model_(&model), pairs_(std::make_unique<MadeOnce<PairTable>>()) {
+  // A character's index is kept in 16 bits by the pages' places.
+  if (model.characterCount >= 0xFFFF)
+    throw std::length_error("a language model of more characters than a place's index holds");
   const std::uint32_t characterSlots = SlotsFor(model.characterCount);
   characterMask_ = characterSlots - 1;
   characterSlots_.assign(characterSlots, 0);
@@ -155,22 +163,44 @@ ScoringModel::ScoringModel(const LanguageModel& model) : model_(model) {
       slot = (slot + 1) & characterMask_;
     characterSlots_[slot] = static_cast<std::uint32_t>(i + 1);
   }
-  const std::uint32_t pairSlots = SlotsFor(model.pairCount);
-  pairMask_ = pairSlots - 1;
-  pairKeys_.assign(pairSlots, kNone);
-  pairSlotCosts_.assign(pairSlots, 0);
-  for (std::size_t i = 0; i < model.pairCount; ++i) {
-    const std::uint32_t first = IndexOf(char32_t(model.pairs[i] >> 21));
-    const std::uint32_t second = IndexOf(char32_t(model.pairs[i] & 0x1FFFFF));
-    if (first == kNone || second == kNone)
-      continue;
-    const std::uint32_t key = first << 16 | second;
-    std::uint32_t slot = Hash(key) & pairMask_;
-    while (pairKeys_[slot] != kNone)
-      slot = (slot + 1) & pairMask_;
-    pairKeys_[slot] = key;
-    pairSlotCosts_[slot] = model.pairCosts[i];
+  for (char32_t c = 0; c < 0x80; ++c) {
+    const std::uint32_t index = IndexOf(c);
+    asciiIndex_[c] = index == kNone ? kNoAscii : static_cast<std::uint16_t>(index);
+    const std::uint32_t cost = CharacterCostAt(index);
+    if (cost > 0xFFFF)
+      throw std::length_error("a character's cost beyond what its ASCII places hold");
+    asciiCosts_[c] = static_cast<std::uint16_t>(cost);
   }
+}
+
+Alphabet ScoringModel::AsciiAlphabet(std::uint8_t byte) {
+  static const std::array<Alphabet, 128> alphabets = [] {
+    std::array<Alphabet, 128> made{};
+    for (char32_t c = 0; c < 0x80; ++c)
+      made[c] = AlphabetOf(c);
+    return made;
+  }();
+  return alphabets[byte];
+}
+
+const ScoringModel::PairTable& ScoringModel::Pairs() const {
+  return pairs_->Get([&] {
+    const LanguageModel& model = *model_;
+    PairTable made;
+    const std::uint32_t pairSlots = SlotsFor(model.pairCount);
+    made.shift = 64 - __builtin_ctz(pairSlots);
+    made.mask = pairSlots - 1;
+    if (model.pairCount >= 0xFFFF)
+      throw std::length_error("a language model of more pairs than its table's places hold");
+    made.places.assign(pairSlots, 0);
+    for (std::size_t i = 0; i < model.pairCount; ++i) {
+      std::uint64_t slot = PairSlot(model.pairs[i], made.shift);
+      while (made.places[slot] != 0)
+        slot = (slot + 1) & made.mask;
+      made.places[slot] = static_cast<std::uint16_t>(i + 1);
+    }
+    return made;
+  });
 }
 
 std::uint32_t ScoringModel::IndexOf(char32_t c) const {
@@ -178,7 +208,7 @@ std::uint32_t ScoringModel::IndexOf(char32_t c) const {
     const std::uint32_t held = characterSlots_[slot];
     if (held == 0)
       return kNone;
-    if (model_.characters[held - 1] == c)
+    if (model_->characters[held - 1] == c)
       return held - 1;
   }
 }
@@ -186,53 +216,51 @@ std::uint32_t ScoringModel::IndexOf(char32_t c) const {
 std::uint32_t ScoringModel::CharacterCost(char32_t c) const { return CharacterCostAt(IndexOf(c)); }
 
 std::uint32_t ScoringModel::CharacterCostAt(std::uint32_t index) const {
-  return index == kNone ? weights::kUnseenCharacter : model_.characterCosts[index];
+  return index == kNone ? weights::kUnseenCharacter : model_->characterCosts[index];
 }
 
 std::uint32_t ScoringModel::ConditionalCost(char32_t first, char32_t second) const {
   return Conditional(
-      IndexOf(first), IndexOf(second), [&] { return AlphabetsMeet(first, second); },
-      [&] {
-        return IsOpeningPunctuation(second) && AlphabetOf(first) != Alphabet::None
-                   ? std::uint32_t(model_.openingAfterLetterCost)
-                   : 0u;
-      });
-}
-
-ScoringModel::Placed ScoringModel::PlaceOf(char32_t c) const {
-  return {IndexOf(c), AlphabetOf(c), IsOpeningPunctuation(c) ? model_.openingAfterLetterCost : std::uint8_t(0)};
+      IndexOf(first), IndexOf(second), PairKey(first, second), [&] { return AlphabetsMeet(first, second); },
+      [&] { return GluedCost(AlphabetOf(first), second); });
 }
 
 std::uint32_t ScoringModel::ConditionalCostAt(const Placed& first, const Placed& second) const {
   return Conditional(
-      first.index, second.index,
+      first.index, second.index, PairKey(first.character, second.character),
       [&] {
         return first.alphabet != Alphabet::None && second.alphabet != Alphabet::None &&
                first.alphabet != second.alphabet;
       },
-      [&] { return std::uint32_t(second.gluedCost) * (first.alphabet != Alphabet::None); });
+      [&] { return GluedCost(first.alphabet, second.character); });
+}
+
+std::uint32_t ScoringModel::GluedCost(Alphabet first, char32_t second) const {
+  return first != Alphabet::None && IsOpeningPunctuation(second) ? std::uint32_t(model_->openingAfterLetterCost) : 0u;
 }
 
 template <typename Meet, typename Glued>
-std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, const Meet& alphabetsMeet,
-                                        const Glued& glued) const {
+std::uint32_t ScoringModel::Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, std::uint64_t key,
+                                        const Meet& alphabetsMeet, const Glued& gluedCost) const {
   // Where the model holds no pair to say how the two meet, an opening
   // quotation mark glued to a letter costs what the language's text says.
   if (secondIndex == kNone)
-    return weights::kUnseenCharacter + glued();
-  const std::uint32_t secondCost = model_.characterCosts[secondIndex];
+    return weights::kUnseenCharacter + gluedCost();
+  const std::uint32_t secondCost = model_->characterCosts[secondIndex];
   // A model that holds no pairs (characters alone carry it) has nothing
   // more to say of neighbours.
-  if (firstIndex == kNone || model_.pairCount == 0)
-    return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : 0) + glued();
-  const std::uint32_t key = firstIndex << 16 | secondIndex;
-  for (std::uint32_t slot = Hash(key) & pairMask_;; slot = (slot + 1) & pairMask_) {
-    if (pairKeys_[slot] == key) {
-      const std::uint32_t firstCost = model_.characterCosts[firstIndex];
-      return pairSlotCosts_[slot] > firstCost ? pairSlotCosts_[slot] - firstCost : 0;
+  if (firstIndex == kNone || model_->pairCount == 0)
+    return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : 0) + gluedCost();
+  const PairTable& pairs = Pairs();
+  for (std::uint64_t slot = PairSlot(key, pairs.shift);; slot = (slot + 1) & pairs.mask) {
+    const std::uint32_t place = pairs.places[slot];
+    if (place == 0)
+      return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : weights::kUnseenPair) + gluedCost();
+    if (model_->pairs[place - 1] == key) {
+      const std::uint32_t pairCost = model_->pairCosts[place - 1];
+      const std::uint32_t firstCost = model_->characterCosts[firstIndex];
+      return pairCost > firstCost ? pairCost - firstCost : 0;
     }
-    if (pairKeys_[slot] == kNone)
-      return secondCost + (alphabetsMeet() ? weights::kAlphabetsMeet : weights::kUnseenPair) + glued();
   }
 }
 
@@ -256,7 +284,7 @@ LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const Folde
     std::uint64_t around = 0;
     for (std::size_t letter = 0; letter < context.size(); ++letter)
       if (context[letter] != 0)
-        around += std::uint64_t(scoring.CharacterCost(char32_t('a' + letter))) * context[letter];
+        around += std::uint64_t(scoring.AsciiCost(static_cast<std::uint8_t>('a' + letter))) * context[letter];
     const std::uint64_t cost = scoring.CostOf(pairs) + caseShifts * model->caseShiftCost;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {model, cost, around};

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "LanguageModel.h"
+#include "MadeOnce.h"
 
 namespace Tarsel::Core::decision {
 
@@ -29,13 +31,15 @@ FoldedPairs PairsOf(const std::u32string& text);
 enum class Alphabet : std::uint8_t { None, Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic, Thai };
 Alphabet AlphabetOf(char32_t c);
 
-// A language model made ready for lookups: its characters and pairs in
-// hash tables, made once per process and model, at first use.
+// A language model made ready for lookups: its characters in a hash
+// table, made once per process and model at first use, and its pairs in
+// another, made at the first pair it costs: most models of a short input's
+// pages cost its characters alone.
 class ScoringModel {
 public:
   explicit ScoringModel(const LanguageModel& model);
 
-  const LanguageModel& Model() const { return model_; }
+  const LanguageModel& Model() const { return *model_; }
   // Among all characters of the language's text; kUnseenCharacter for one
   // it never writes.
   std::uint32_t CharacterCost(char32_t c) const;
@@ -53,26 +57,45 @@ public:
   struct Placed {
     std::uint32_t index; // IndexOf() the character
     Alphabet alphabet;   // AlphabetOf() it
-    // What it costs glued right after a letter, beyond its cost: the
-    // model's openingAfterLetterCost for an opening quotation mark, else 0.
-    std::uint8_t gluedCost;
+    char32_t character;  // itself, folded
   };
   // ConditionalCost() of characters looked up already.
   std::uint32_t ConditionalCostAt(const Placed& first, const Placed& second) const;
-  // The Placed of a character in this model.
-  Placed PlaceOf(char32_t c) const;
+  // An ASCII byte's character, unfolded, placed and costed: what every
+  // single-byte page reads alike.
+  Placed AsciiPlace(std::uint8_t byte) const {
+    return {asciiIndex_[byte & 0x7F] == kNoAscii ? kNone : asciiIndex_[byte & 0x7F], AsciiAlphabet(byte & 0x7F),
+            char32_t(byte & 0x7F)};
+  }
+  std::uint32_t AsciiCost(std::uint8_t byte) const { return asciiCosts_[byte & 0x7F]; }
 
 private:
+  // By the characters themselves, each slot the place of a pair in the
+  // model's list, which holds it: made without looking a character up, and
+  // small, for a short input's readings make the tables of many models.
+  struct PairTable {
+    std::vector<std::uint16_t> places; // + 1, by hash; 0 empty
+    int shift = 0;
+    std::uint64_t mask = 0;
+  };
+  const PairTable& Pairs() const;
   template <typename Meet, typename Glued>
-  std::uint32_t Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, const Meet& alphabetsMeet,
-                            const Glued& gluedCost) const;
+  std::uint32_t Conditional(std::uint32_t firstIndex, std::uint32_t secondIndex, std::uint64_t key,
+                            const Meet& alphabetsMeet, const Glued& gluedCost) const;
+  // What `second` costs beyond its cost right after a character of
+  // `first`: the model's openingAfterLetterCost for an opening quotation
+  // mark glued to a letter, else 0. Told from the character, for few are.
+  std::uint32_t GluedCost(Alphabet first, char32_t second) const;
 
-  const LanguageModel& model_;
+  const LanguageModel* model_;
   std::vector<std::uint32_t> characterSlots_; // index + 1 of a character, by hash; 0 empty
-  std::vector<std::uint32_t> pairKeys_;       // first index << 16 | second index, by hash; kNone empty
-  std::vector<std::uint8_t> pairSlotCosts_;
   std::uint32_t characterMask_ = 0;
-  std::uint32_t pairMask_ = 0;
+  static Alphabet AsciiAlphabet(std::uint8_t byte);
+  static constexpr std::uint16_t kNoAscii = 0xFFFF;
+  // Small, for a table of every model is made before any of them.
+  std::array<std::uint16_t, 128> asciiIndex_{};
+  std::array<std::uint16_t, 128> asciiCosts_{};
+  std::unique_ptr<MadeOnce<PairTable>> pairs_;
 };
 
 const ScoringModel& ScoringModelOf(const LanguageModel& model);

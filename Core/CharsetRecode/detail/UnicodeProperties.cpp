@@ -34,12 +34,22 @@ struct FlatTables {
   std::array<std::uint16_t, kFlat> lower;
 };
 
+// Made in one pass along the runs and the mappings, both in order: a
+// search for each code point cost every process that decides a charset
+// more than the decision of a short file.
 const FlatTables& Flat() {
   static const FlatTables tables = [] {
     FlatTables made{};
+    std::size_t run = 0;
+    std::size_t mapping = 0;
     for (char32_t c = 0; c < kFlat; ++c) {
-      made.flags[c] = SearchedFlagsOf(c);
-      made.lower[c] = static_cast<std::uint16_t>(SearchedLowerOf(c));
+      while (run + 1 < kClassRunCount && kClassRuns[run + 1].first <= c)
+        ++run;
+      made.flags[c] = kClassRunCount != 0 && kClassRuns[run].first <= c ? kClassRuns[run].flags : 0;
+      while (mapping < kLowerCaseCount && kLowerCase[mapping].from < c)
+        ++mapping;
+      made.lower[c] = static_cast<std::uint16_t>(
+          mapping < kLowerCaseCount && kLowerCase[mapping].from == c ? kLowerCase[mapping].to : c);
     }
     return made;
   }();

@@ -105,6 +105,9 @@ private:
   Folder(ioPath path, int descriptor) noexcept;
   ~Folder() override;
   static boost::intrusive_ptr<Folder> Adopt(ioPath path, int descriptor);
+  // Names() of only the entries `keep` takes: a sweep of a large folder
+  // makes no string of the names it passes over.
+  std::vector<std::string> NamesWhere(bool (*keep)(const char* name)) const;
 
   ioPath path_;
   int descriptor_;
