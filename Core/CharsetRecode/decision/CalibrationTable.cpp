@@ -26,9 +26,7 @@ const CalibratedMargin kMargins[] = {
     {6, 512, 1},
     {14, 1, UINT32_MAX},
     {14, 2, 14},
-    {14, 4, 4},
-    {14, 48, 3},
-    {14, 64, 1},
+    {14, 4, 1},
 };
 
 // By kind (syllables or not), the least evidence from which a reading

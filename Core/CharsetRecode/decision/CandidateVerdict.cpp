@@ -108,27 +108,14 @@ bool SameWordsToTheModels(const CandidateReading& a, const CandidateReading& b, 
   return true;
 }
 
-// What a single-byte reading's pairs cost, in its language, where another
-// single-byte reading reads the same characters: bytes that two pages read
-// alike do not tell the pages apart, whichever language each reading chose
-// (English whose only bytes from 0x80 are the quotes that every Windows
-// page shares was read as Thai, whose model prices them and the Latin
-// letters beside them cheaper than English's does).
-// The dashes, quotation marks, bullets and ellipsis that the Windows pages
-// of every script hold at the same bytes, or ASCII beside them.
-bool SharedOrAscii(char32_t c) { return c < 0x80 || (c >= 0x2010 && c <= 0x203A); }
-
-std::uint64_t CostReadAlike(const CandidateReading& reading, const CandidateReading& other) {
-  const ScoringModel& scoring = ScoringModelOf(*reading.language);
-  std::uint64_t cost = 0;
-  for (std::size_t i = 0; i < reading.pairs.size(); ++i) {
-    const FoldedPair& ours = reading.pairs[i];
-    const FoldedPair& theirs = other.pairs[i];
-    if (ours.first == theirs.first && ours.second == theirs.second && SharedOrAscii(ours.first) &&
-        SharedOrAscii(ours.second))
-      cost += std::uint64_t(scoring.ConditionalCost(ours.first, ours.second)) * ours.count;
-  }
-  return cost;
+// Whether two single-byte readings read the input's shared punctuation
+// alike: the same bytes, as the same characters.
+bool PunctuationReadAlike(const CandidateReading& a, const CandidateReading& b, const InputScan& scan) {
+  for (unsigned byte = 0x80; byte < 256; ++byte)
+    if (scan.present[byte] && (IsSharedPunctuation(a.row->table[byte]) || IsSharedPunctuation(b.row->table[byte])) &&
+        a.row->table[byte] != b.row->table[byte])
+      return false;
+  return true;
 }
 
 bool ReadThroughTable(const CandidateReading& reading) {
@@ -137,16 +124,20 @@ bool ReadThroughTable(const CandidateReading& reading) {
 
 // How far `reading` is behind `best`, in cost units, priors included, told
 // where the two readings differ: for two single-byte readings in different
-// languages, the pairs they read alike count for neither.
-std::int64_t Behind(const CandidateReading& reading, const CandidateReading& best) {
+// languages that read the input's shared punctuation alike, its pairs count
+// for neither (English whose only bytes from 0x80 are the quotes that every
+// Windows page shares was read as Thai, whose model prices them and the
+// Latin letters beside them cheaper than English's does). Letters read
+// alike still count: they are where a language is known.
+std::int64_t Behind(const CandidateReading& reading, const CandidateReading& best, const InputScan& scan) {
   // A reading that no language scored is behind every one that was.
   if (reading.Total() == UINT64_MAX || best.Total() == UINT64_MAX)
     return reading.Total() == best.Total() ? 0 : reading.Total() == UINT64_MAX ? INT64_MAX : INT64_MIN;
-  std::int64_t behind = std::int64_t(reading.Total()) - std::int64_t(best.Total());
+  const std::int64_t behind = std::int64_t(reading.Total()) - std::int64_t(best.Total());
   if (&reading == &best || !ReadThroughTable(reading) || !ReadThroughTable(best) ||
-      reading.language == best.language || reading.pairs.size() != best.pairs.size())
+      reading.language == best.language || !PunctuationReadAlike(reading, best, scan))
     return behind;
-  return behind - std::int64_t(CostReadAlike(reading, best)) + std::int64_t(CostReadAlike(best, reading));
+  return behind - std::int64_t(reading.sharedPunctuationCost) + std::int64_t(best.sharedPunctuationCost);
 }
 
 } // namespace
@@ -199,7 +190,7 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
   for (int round = 0; round < 4; ++round) {
     const CandidateReading* leader = viable.front();
     std::stable_sort(viable.begin(), viable.end(), [&](const CandidateReading* a, const CandidateReading* b) {
-      return Behind(*a, *leader) < Behind(*b, *leader);
+      return Behind(*a, *leader, scan) < Behind(*b, *leader, scan);
     });
     if (viable.front() == leader)
       break;
@@ -214,7 +205,7 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
       verdict.runnerUp = viable[i];
   }
   if (verdict.runnerUp != nullptr)
-    verdict.marginBits = double(Behind(*verdict.runnerUp, *best)) / weights::kCostUnitsPerBit;
+    verdict.marginBits = double(Behind(*verdict.runnerUp, *best, scan)) / weights::kCostUnitsPerBit;
 
   // A declaration breaks ties: it is taken when it reads the input
   // plausibly and no reading leads it by the margin. Far behind another
@@ -277,7 +268,7 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
       verdict.candidates.push_back({reading->row->name, ""});
       continue;
     }
-    const double behind = double(Behind(*reading, *best)) / weights::kCostUnitsPerBit;
+    const double behind = double(Behind(*reading, *best, scan)) / weights::kCostUnitsPerBit;
     verdict.candidates.push_back(
         {reading->row->name, reading == best ? "reads it as " + std::string(reading->language->name) + ", " +
                                                    Bits(BitsPerCharacter(*reading)) + " bits a character"
