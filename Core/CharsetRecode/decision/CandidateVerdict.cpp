@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "DecisionWeights.h"
 #include "RequiredMargin.h"
@@ -134,7 +136,8 @@ std::int64_t Behind(const CandidateReading& reading, const CandidateReading& bes
   if (reading.Total() == UINT64_MAX || best.Total() == UINT64_MAX)
     return reading.Total() == best.Total() ? 0 : reading.Total() == UINT64_MAX ? INT64_MAX : INT64_MIN;
   const std::int64_t behind = std::int64_t(reading.Total()) - std::int64_t(best.Total());
-  if (&reading == &best || !ReadThroughTable(reading) || !ReadThroughTable(best) ||
+  if ((reading.sharedPunctuationCost == 0 && best.sharedPunctuationCost == 0) || &reading == &best ||
+      !ReadThroughTable(reading) || !ReadThroughTable(best) ||
       reading.language == best.language || !PunctuationReadAlike(reading, best, scan))
     return behind;
   return behind - std::int64_t(reading.sharedPunctuationCost) + std::int64_t(best.sharedPunctuationCost);
@@ -187,11 +190,18 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
                    [](const CandidateReading* a, const CandidateReading* b) { return a->Total() < b->Total(); });
   // The likeliest is the reading that no other leads where the two
   // differ; the others are ranked by how far behind it they are so.
-  for (int round = 0; round < 4; ++round) {
+  const bool punctuationPriced = std::any_of(viable.begin(), viable.end(), [](const CandidateReading* reading) {
+    return reading->sharedPunctuationCost != 0;
+  });
+  for (int round = 0; punctuationPriced && round < 4; ++round) {
     const CandidateReading* leader = viable.front();
-    std::stable_sort(viable.begin(), viable.end(), [&](const CandidateReading* a, const CandidateReading* b) {
-      return Behind(*a, *leader, scan) < Behind(*b, *leader, scan);
-    });
+    std::vector<std::pair<std::int64_t, const CandidateReading*>> ranked;
+    ranked.reserve(viable.size());
+    for (const CandidateReading* reading : viable)
+      ranked.emplace_back(Behind(*reading, *leader, scan), reading);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+      viable[i] = ranked[i].second;
     if (viable.front() == leader)
       break;
   }
