@@ -32,7 +32,7 @@ const CalibratedMargin kMargins[] = {
 // By kind (syllables or not), the least evidence from which a reading
 // may cost up to this many bits a character and be text.
 const CalibratedFloor kFloors[] = {
-    {false, 1, 12},
+    {false, 1, 13},
     {false, 1024, 14},
     {true, 1, 15},
     {true, 32, 17},
@@ -43,6 +43,15 @@ const CalibratedFloor kFloors[] = {
 // may cost up to this many bits a character and be text, where that is
 // less than its kind's floor: under what noise read as it costs.
 const CalibratedLanguageFloor kLanguageFloors[] = {
+    {"be", 1, 12},
+    {"be", 96, 13},
+    {"be", 1024, 14},
+    {"el", 1, 12},
+    {"el", 192, 13},
+    {"el", 1024, 14},
+    {"ru", 1, 12},
+    {"ru", 96, 13},
+    {"ru", 1024, 14},
     {"vi", 1, 10},
     {"vi", 96, 11},
     {"vi", 192, 12},

@@ -646,6 +646,23 @@ bool MayBeUtf16WithoutZeroBytes(const std::string& head) {
   return unprintable * 4 >= head.size();
 }
 
+// What a table reading's byte pairs cost, in its language, where each byte
+// is ASCII or shared punctuation; nothing where the sample holds none.
+std::uint64_t SharedPunctuationCost(const BytePairs& bytes, const CandidateReading& candidate) {
+  const char32_t* table = candidate.row->table;
+  if (std::none_of(bytes.highPresent.begin(), bytes.highPresent.end(),
+                   [&](std::uint8_t byte) { return IsSharedPunctuation(table[byte]); }))
+    return 0;
+  const auto shared = [&](std::uint8_t byte) { return byte < 0x80 || IsSharedPunctuation(table[byte]); };
+  const auto character = [&](std::uint8_t byte) { return byte < 0x80 ? char32_t(byte) : table[byte]; };
+  const ScoringModel& scoring = ScoringModelOf(*candidate.language);
+  std::uint64_t cost = 0;
+  for (const BytePair& pair : bytes.pairs)
+    if (shared(pair.first) && shared(pair.second))
+      cost += std::uint64_t(scoring.ConditionalCost(character(pair.first), character(pair.second))) * pair.count;
+  return cost;
+}
+
 std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::string& whole, bool wholeCut,
                                              const CharsetRow* declared) {
   // Every byte value is read in its words: those that the scored part of
@@ -827,6 +844,9 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
   for (CandidateReading& candidate : candidates)
     if (weighedByContext(candidate))
       candidate.contextCost = candidate.language->script == Script::Latin ? candidate.contextCost - leastLatin : 0;
+  for (CandidateReading& candidate : candidates)
+    if (scoredByTable(candidate))
+      candidate.sharedPunctuationCost = SharedPunctuationCost(bytes, candidate);
   return candidates;
 }
 

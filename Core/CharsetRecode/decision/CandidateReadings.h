@@ -30,12 +30,20 @@ struct CandidateReading {
   // same for every reading in it, it tells the languages apart (Dutch words
   // around "ë", not Slovak ones).
   std::uint64_t contextCost = 0;
+  // What a single-byte reading's pairs of shared punctuation (below) and
+  // the ASCII beside it cost in its language: part of `cost`.
+  std::uint64_t sharedPunctuationCost = 0;
 
   bool Viable() const { return lostBecause.empty(); }
   std::uint64_t Total() const {
     return cost == UINT64_MAX ? cost : cost + contextCost + row->priorBits * 8ull;
   }
 };
+
+// The dashes, quotation marks, bullets and ellipsis that the Windows pages
+// of every script hold at the same bytes: between two pages that read them
+// alike, they tell neither the pages nor their languages apart.
+constexpr bool IsSharedPunctuation(char32_t c) { return c >= 0x2010 && c <= 0x203A; }
 
 // Every charset of the registry that may have written `sample` (cut when
 // the input goes on), read and scored over its first bytes and the late

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "DecisionWeights.h"
 #include "RequiredMargin.h"
@@ -107,6 +110,39 @@ bool SameWordsToTheModels(const CandidateReading& a, const CandidateReading& b, 
   return true;
 }
 
+// Whether two single-byte readings read the input's shared punctuation
+// alike: the same bytes, as the same characters.
+bool PunctuationReadAlike(const CandidateReading& a, const CandidateReading& b, const InputScan& scan) {
+  for (unsigned byte = 0x80; byte < 256; ++byte)
+    if (scan.present[byte] && (IsSharedPunctuation(a.row->table[byte]) || IsSharedPunctuation(b.row->table[byte])) &&
+        a.row->table[byte] != b.row->table[byte])
+      return false;
+  return true;
+}
+
+bool ReadThroughTable(const CandidateReading& reading) {
+  return reading.row->kind == CharsetKind::SingleByte && !reading.composes && reading.language != nullptr;
+}
+
+// How far `reading` is behind `best`, in cost units, priors included, told
+// where the two readings differ: for two single-byte readings in different
+// languages that read the input's shared punctuation alike, its pairs count
+// for neither (English whose only bytes from 0x80 are the quotes that every
+// Windows page shares was read as Thai, whose model prices them and the
+// Latin letters beside them cheaper than English's does). Letters read
+// alike still count: they are where a language is known.
+std::int64_t Behind(const CandidateReading& reading, const CandidateReading& best, const InputScan& scan) {
+  // A reading that no language scored is behind every one that was.
+  if (reading.Total() == UINT64_MAX || best.Total() == UINT64_MAX)
+    return reading.Total() == best.Total() ? 0 : reading.Total() == UINT64_MAX ? INT64_MAX : INT64_MIN;
+  const std::int64_t behind = std::int64_t(reading.Total()) - std::int64_t(best.Total());
+  if ((reading.sharedPunctuationCost == 0 && best.sharedPunctuationCost == 0) || &reading == &best ||
+      !ReadThroughTable(reading) || !ReadThroughTable(best) ||
+      reading.language == best.language || !PunctuationReadAlike(reading, best, scan))
+    return behind;
+  return behind - std::int64_t(reading.sharedPunctuationCost) + std::int64_t(best.sharedPunctuationCost);
+}
+
 } // namespace
 
 double RequiredMarginBits(const CandidateReading& best) { return RequiredMarginBits(best.units, *best.row); }
@@ -152,6 +188,23 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
   }
   std::stable_sort(viable.begin(), viable.end(),
                    [](const CandidateReading* a, const CandidateReading* b) { return a->Total() < b->Total(); });
+  // The likeliest is the reading that no other leads where the two
+  // differ; the others are ranked by how far behind it they are so.
+  const bool punctuationPriced = std::any_of(viable.begin(), viable.end(), [](const CandidateReading* reading) {
+    return reading->sharedPunctuationCost != 0;
+  });
+  for (int round = 0; punctuationPriced && round < 4; ++round) {
+    const CandidateReading* leader = viable.front();
+    std::vector<std::pair<std::int64_t, const CandidateReading*>> ranked;
+    ranked.reserve(viable.size());
+    for (const CandidateReading* reading : viable)
+      ranked.emplace_back(Behind(*reading, *leader, scan), reading);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+      viable[i] = ranked[i].second;
+    if (viable.front() == leader)
+      break;
+  }
   const CandidateReading* best = viable.front();
   verdict.best = best;
   // Which readings give the best one's text, asked once each.
@@ -162,7 +215,7 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
       verdict.runnerUp = viable[i];
   }
   if (verdict.runnerUp != nullptr)
-    verdict.marginBits = double(verdict.runnerUp->Total() - best->Total()) / weights::kCostUnitsPerBit;
+    verdict.marginBits = double(Behind(*verdict.runnerUp, *best, scan)) / weights::kCostUnitsPerBit;
 
   // A declaration breaks ties: it is taken when it reads the input
   // plausibly and no reading leads it by the margin. Far behind another
@@ -225,7 +278,7 @@ CandidateVerdict Weigh(const std::vector<CandidateReading>& candidates, const In
       verdict.candidates.push_back({reading->row->name, ""});
       continue;
     }
-    const double behind = double(reading->Total() - best->Total()) / weights::kCostUnitsPerBit;
+    const double behind = double(Behind(*reading, *best, scan)) / weights::kCostUnitsPerBit;
     verdict.candidates.push_back(
         {reading->row->name, reading == best ? "reads it as " + std::string(reading->language->name) + ", " +
                                                    Bits(BitsPerCharacter(*reading)) + " bits a character"
