@@ -8,6 +8,7 @@
 
 #include "../detail/UnmarkedUnicode.h"
 #include "CharsetReading.h"
+#include "ComposedReading.h"
 #include "DecisionWeights.h"
 #include "MadeOnce.h"
 #include "SevenBitDesignations.h"
@@ -481,8 +482,14 @@ std::string ControlIn(const std::u32string& text) {
   return {};
 }
 
+// A page that composes is read from its table and the compositions learnt
+// from iconv: iconv's text, without a converter's call for each piece.
 void ReadThroughIconv(CandidateReading& candidate, const ScoredPieces& pieces) {
-  CharsetReading reading = ReadAs(candidate.row->name, *pieces.first, pieces.firstCut);
+  const CharsetRow& row = *candidate.row;
+  const auto readPiece = [&row](const std::string& piece, bool cut) {
+    return row.kind == CharsetKind::SingleByte ? ReadComposing(row, piece) : ReadAs(row.name, piece, cut);
+  };
+  CharsetReading reading = readPiece(*pieces.first, pieces.firstCut);
   if (!reading.known) {
     candidate.lostBecause = "iconv has no converter for it";
     return;
@@ -505,7 +512,7 @@ void ReadThroughIconv(CandidateReading& candidate, const ScoredPieces& pieces) {
       const std::size_t from = starts[i];
       if ((i != 0 && from == breakAt) || from >= window.size())
         continue;
-      CharsetReading part = ReadAs(candidate.row->name, window.substr(from), true);
+      CharsetReading part = readPiece(window.substr(from), true);
       if (part.valid) {
         text += part.text;
         read = true;
