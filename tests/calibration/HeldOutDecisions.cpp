@@ -35,6 +35,7 @@
 #include "decision/DeclaredCharset.h"
 #include "decision/InputScan.h"
 #include "decision/LanguageModel.h"
+#include "NoiseBytes.h"
 
 namespace decision = Tarsel::Core::decision;
 using Tarsel::ioPath;
@@ -50,11 +51,10 @@ constexpr std::size_t kLeastSamples = 24000;
 constexpr std::size_t kLeastEach = 4;
 // Tries at a sample that holds a byte from 0x80 before the pair is left.
 constexpr int kTries = 40;
-// Samples of noise at each size, the sizes (where a multi-byte reading of
-// noise gives out), and the ASCII that stands between its bytes from 0x80.
+// Samples of noise at each size, and the sizes (where a multi-byte reading
+// of noise gives out).
 constexpr std::size_t kNoiseSamples = 600;
 constexpr std::size_t kNoiseSizes[] = {60, 80, 100, 140, 200, 1024};
-constexpr char kNoiseAscii[] = "abcdefghijklmnopqrstuvwxyz      .,\n";
 
 struct Converter {
   iconv_t handle;
@@ -86,13 +86,6 @@ struct Converter {
   }
 };
 
-std::uint64_t Mix(std::uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xFF51AFD7ED558CCDull;
-  x ^= x >> 33;
-  x *= 0xC4CEB9FE1A85EC53ull;
-  return x ^ (x >> 33);
-}
 
 std::uint64_t HashOf(const std::string& text) {
   std::uint64_t hash = 1469598103934665603ull;
@@ -245,7 +238,7 @@ int main(int argc, char** argv) {
                                     std::to_string(size) + "/" + std::to_string(n));
         std::string sample;
         for (int attempt = 0; attempt < kTries && !HasNonAscii(sample); ++attempt) {
-          seed = Mix(seed + 1);
+          seed = testing_support::Mix(seed + 1);
           sample = Sample(lines, seed % lines.size(), size, encode);
         }
         if (!HasNonAscii(sample))
@@ -311,15 +304,9 @@ int main(int argc, char** argv) {
   // that kind's floor stands below; any answer is wrong.
   for (const std::size_t size : kNoiseSizes) {
     for (std::size_t n = 0; n < kNoiseSamples; ++n) {
-      std::uint64_t seed = HashOf("noise/" + std::to_string(size) + "/" + std::to_string(n));
+      const std::uint64_t seed = HashOf("noise/" + std::to_string(size) + "/" + std::to_string(n));
       const unsigned highShare = 4 - n % 3; // in quarters: all, three, half
-      std::string sample;
-      while (sample.size() < size) {
-        seed = Mix(seed + 1);
-        const bool high = seed % 4 < highShare;
-        const unsigned value = unsigned(seed >> 8);
-        sample += high ? char(0x80 + value % 0x80) : kNoiseAscii[value % (sizeof kNoiseAscii - 1)];
-      }
+      const std::string sample = testing_support::NoiseBytes(seed, size, highShare);
       std::ofstream(samplePath, std::ios::binary | std::ios::trunc) << sample;
       const auto file = DataInputFile::Create(ioPath(samplePath));
       const decision::InputScan scan = decision::ScanInput(*file, 64 * 1024, true);

@@ -36,18 +36,14 @@ class GluedQuote : public testing::TestWithParam<Case> {};
 
 TEST_P(GluedQuote, TheReadingThatGluesQuotesToWordsLags) {
   const Case& expected = GetParam();
-  const std::string bytes = IconvFromUtf8(expected.charset, expected.text).value();
-  InputScan scan = SampleOf(bytes);
-  scan.head = bytes;
-  scan.examined = bytes.size();
-  const std::vector<CandidateReading> readings = ReadCandidates(scan, bytes, false, nullptr);
-  const CandidateVerdict verdict = Weigh(readings, scan, nullptr);
+  const WeighedText weighed = WeighText(IconvFromUtf8(expected.charset, expected.text).value());
+  const CandidateVerdict& verdict = weighed.verdict;
   ASSERT_NE(verdict.best, nullptr);
   EXPECT_STREQ(verdict.best->row->name, expected.charset);
-  const CandidateReading* rival = Reading(readings, expected.rival);
+  const CandidateReading* rival = Reading(weighed.readings, expected.rival);
   ASSERT_NE(rival, nullptr);
   ASSERT_TRUE(rival->Viable()) << rival->lostBecause;
-  EXPECT_GE(double(rival->Total() - verdict.best->Total()) / weights::kCostUnitsPerBit, expected.leastLead);
+  EXPECT_GE(LeadOver(weighed, *rival), expected.leastLead);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/Iconv.h"
+#include "../support/NoiseBytes.h"
 #include "../support/TestFiles.h"
 
 using Tarsel::ioPath;
@@ -21,31 +22,10 @@ using Tarsel::Core::CharsetDecision;
 using Tarsel::Core::CharsetEncoding;
 using Tarsel::Core::DataInputFile;
 using testing_support::IconvFromUtf8;
+using testing_support::NoiseBytes;
 using testing_support::TemporaryDirectory;
 
 namespace {
-
-std::uint64_t Mix(std::uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xFF51AFD7ED558CCDull;
-  x ^= x >> 33;
-  x *= 0xC4CEB9FE1A85EC53ull;
-  return x ^ (x >> 33);
-}
-
-// `size` bytes at random, `highQuarters` in four of them from 0x80, the
-// rest ASCII letters, spaces and punctuation: as the held-out evaluator
-// makes its noise.
-std::string Noise(std::uint64_t seed, std::size_t size, unsigned highQuarters) {
-  static const char kAscii[] = "abcdefghijklmnopqrstuvwxyz      .,\n";
-  std::string bytes;
-  while (bytes.size() < size) {
-    seed = Mix(seed + 1);
-    const auto value = unsigned(seed >> 8);
-    bytes += seed % 4 < highQuarters ? char(0x80 + value % 0x80) : kAscii[value % (sizeof kAscii - 1)];
-  }
-  return bytes;
-}
 
 std::string In(const char* charset, const std::string& text) {
   const auto bytes = IconvFromUtf8(charset, text);
@@ -70,12 +50,12 @@ const char* const kVietnamese = "Tối hôm qua chúng tôi đi dạo rất lâu
 std::vector<Case> Cases() {
   return {
       // Each was once answered as the page named.
-      {"HalfHighReadAsViscii", Noise(13, 100, 2), ""},
-      {"HalfHighReadAsTcvn", Noise(12, 100, 2), ""},
-      {"AKibibyteReadAsViscii", Noise(1, 1024, 3), ""},
-      {"ThreeQuartersHighReadAsTcvn", Noise(10, 200, 3), ""},
-      {"AllHighReadAsGreek", Noise(2, 60, 4), ""},
-      {"AllHighReadAsBelarusian", Noise(17, 200, 4), ""},
+      {"HalfHighReadAsViscii", NoiseBytes(13, 100, 2), ""},
+      {"HalfHighReadAsTcvn", NoiseBytes(12, 100, 2), ""},
+      {"AKibibyteReadAsViscii", NoiseBytes(1, 1024, 3), ""},
+      {"ThreeQuartersHighReadAsTcvn", NoiseBytes(10, 200, 3), ""},
+      {"AllHighReadAsGreek", NoiseBytes(2, 60, 4), ""},
+      {"AllHighReadAsBelarusian", NoiseBytes(17, 200, 4), ""},
       // Real text of those languages, short, is read still.
       {"VietnameseInViscii", In("VISCII", kVietnamese), "VISCII"},
       {"VietnameseInTcvn", In("TCVN5712-1", kVietnamese), "TCVN5712-1"},

@@ -35,15 +35,11 @@ class SharedQuotes : public testing::TestWithParam<Case> {};
 
 TEST_P(SharedQuotes, DecideWhereTheReadingsDiffer) {
   const Case& expected = GetParam();
-  const std::string bytes = IconvFromUtf8(expected.charset, expected.text).value();
-  InputScan scan = SampleOf(bytes);
-  scan.head = bytes;
-  scan.examined = bytes.size();
-  const std::vector<CandidateReading> readings = ReadCandidates(scan, bytes, false, nullptr);
-  const CandidateReading* rival = Reading(readings, expected.rival);
+  const WeighedText weighed = WeighText(IconvFromUtf8(expected.charset, expected.text).value());
+  const CandidateReading* rival = Reading(weighed.readings, expected.rival);
   ASSERT_NE(rival, nullptr);
   ASSERT_TRUE(rival->Viable()) << rival->lostBecause;
-  const CandidateVerdict verdict = Weigh(readings, scan, nullptr);
+  const CandidateVerdict& verdict = weighed.verdict;
   ASSERT_NE(verdict.best, nullptr);
   EXPECT_STREQ(verdict.best->row->name, expected.charset) << verdict.reason;
   ASSERT_NE(verdict.chosen, nullptr) << verdict.reason;
