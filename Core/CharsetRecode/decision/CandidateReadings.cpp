@@ -58,13 +58,28 @@ struct BytePairs {
 bool IsAsciiLetter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
 bool IsAsciiDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
+// Whether the byte from 0x80 at `at` stands alone: neither an ASCII letter
+// nor another such byte beside it.
+bool StandsAlone(const std::string& sample, std::size_t at) {
+  const auto touches = [&](std::size_t i) {
+    const auto byte = static_cast<std::uint8_t>(sample[i]);
+    return byte >= 0x80 || IsAsciiLetter(byte);
+  };
+  return (at == 0 || !touches(at - 1)) && (at + 1 >= sample.size() || !touches(at + 1));
+}
+
 // Whether the nearest letter from `at` on in `step`'s direction is an ASCII
-// one, or there is none; bytes from 0x80 count as letters.
+// one, or there is none; bytes from 0x80 count as letters, but not one that
+// stands alone: a pair of quotes around a name ("‘ ’" read as KOI8-R's
+// "т у") is two lone letters, not each the other's word.
 bool AsciiLetterOrNoneBeyond(const std::string& sample, std::ptrdiff_t at, std::ptrdiff_t step) {
   for (std::ptrdiff_t i = at; i >= 0 && i < static_cast<std::ptrdiff_t>(sample.size()); i += step) {
     const auto byte = static_cast<std::uint8_t>(sample[static_cast<std::size_t>(i)]);
-    if (byte >= 0x80)
+    if (byte >= 0x80) {
+      if (StandsAlone(sample, static_cast<std::size_t>(i)))
+        continue;
       return false;
+    }
     if (IsAsciiLetter(byte))
       return true;
   }
@@ -262,7 +277,8 @@ bool NoText(const CharsetRow& row, unsigned byte) {
 // in a word cost: no language writes its letters so, and a page that reads
 // Latin text's few accents as such letters would otherwise read them as that
 // language's one-letter words. The Greek letters that Latin text writes
-// as symbols, those a Western DOS page holds ("PI/π", "10 Ω"), pay nothing.
+// as symbols, those a Western DOS page holds ("PI/π", "10 Ω"), pay nothing
+// there; a Greek page's "α" among ASCII words is a lone letter all the same.
 bool IsGreekSymbol(char32_t c) {
   static constexpr char32_t kSymbols[] = {U'α', U'Γ', U'δ', U'ε', U'Θ', U'μ', U'π', U'Σ', U'σ', U'τ', U'Φ', U'φ', U'Ω'};
   return std::find(std::begin(kSymbols), std::end(kSymbols), c) != std::end(kSymbols);
@@ -274,10 +290,49 @@ std::uint64_t LoneLettersCost(const BytePairs& bytes, const CharsetRow& row) {
     if (bytes.loneAmongAscii[byte] == 0 || row.table[byte] == kNoCharacter)
       continue;
     const Alphabet alphabet = AlphabetOf(row.table[byte]);
-    if (alphabet != Alphabet::None && alphabet != Alphabet::Latin && !IsGreekSymbol(row.table[byte]))
+    if (alphabet != Alphabet::None && alphabet != Alphabet::Latin &&
+        !(row.script == Script::Latin && IsGreekSymbol(row.table[byte])))
       cost += std::uint64_t(weights::kAlphabetsMeet) * bytes.loneAmongAscii[byte];
   }
   return cost;
+}
+
+// The alphabet a language of `script` writes its letters in; None for the
+// scripts of syllables and ideographs.
+Alphabet AlphabetOfScript(Script script) {
+  switch (script) {
+  case Script::Latin: return Alphabet::Latin;
+  case Script::Cyrillic: return Alphabet::Cyrillic;
+  case Script::Greek: return Alphabet::Greek;
+  case Script::Hebrew: return Alphabet::Hebrew;
+  case Script::Arabic: return Alphabet::Arabic;
+  case Script::Thai: return Alphabet::Thai;
+  default: return Alphabet::None;
+  }
+}
+
+bool LetterOfScript(char32_t c, Script script) {
+  if (c < 0x80 || !detail::IsLetter(c) || IsMarkOverLetters(c))
+    return false;
+  const Alphabet alphabet = AlphabetOf(c);
+  return IsSyllabic(script) ? alphabet == Alphabet::None : alphabet == AlphabetOfScript(script);
+}
+
+// Whether a reading in a language of another script than Latin reads not
+// one letter of that script: its words are then the ASCII ones around its
+// symbols, and they are weighed as a Latin language's are. (A Latin text's
+// lone "å" read as WINDOWS-1255's dagger, or "è" as KOI8-R's box drawing,
+// made that page's "Hebrew" or "Russian" cost no more than the right
+// reading's Norwegian or Italian, its ASCII words free.)
+bool WordsAreAscii(const CandidateReading& candidate, const BytePairs& bytes) {
+  const Script script = candidate.language->script;
+  if (script == Script::Latin)
+    return false;
+  if (candidate.row->kind == CharsetKind::SingleByte && !candidate.composes)
+    return std::none_of(bytes.highPresent.begin(), bytes.highPresent.end(),
+                        [&](std::uint8_t byte) { return LetterOfScript(candidate.row->table[byte], script); });
+  return std::none_of(candidate.text.begin(), candidate.text.end(),
+                      [&](char32_t c) { return LetterOfScript(c, script); });
 }
 
 // How often the row reads a small letter then a capital where one of the
@@ -761,15 +816,18 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     return candidate.Viable() && candidate.language != nullptr && candidate.row->kind == CharsetKind::SingleByte &&
            !candidate.composes;
   };
+  const auto wordsWeighed = [&](const CandidateReading& candidate) {
+    return candidate.language->script == Script::Latin || WordsAreAscii(candidate, bytes);
+  };
   std::uint64_t leastAround = UINT64_MAX;
   for (const CandidateReading& candidate : candidates)
-    if (scoredByTable(candidate) && candidate.language->script == Script::Latin)
+    if (scoredByTable(candidate) && wordsWeighed(candidate))
       leastAround = std::min(leastAround, candidate.contextCost);
   // As the weighing will have it: the letters around weigh among the Latin
-  // languages only.
+  // languages, and the readings whose words they are, only.
   const auto weighed = [&](const CandidateReading& candidate) {
     return candidate.cost + candidate.row->priorBits * std::uint64_t(weights::kCostUnitsPerBit) +
-           (candidate.language->script == Script::Latin ? candidate.contextCost - leastAround : 0);
+           (wordsWeighed(candidate) ? candidate.contextCost - leastAround : 0);
   };
   const CandidateReading* leader = nullptr;
   for (const CandidateReading& candidate : candidates)
@@ -843,14 +901,15 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
   };
   // The letters around tell the languages of the Latin script apart, whose
   // words they are; to the others' they are markup or foreign words, which
-  // say nothing. The best-fitting Latin language pays none.
+  // say nothing, unless the reading holds no letter of its own. The
+  // best-fitting of those that weigh them pays none.
   std::uint64_t leastLatin = UINT64_MAX;
   for (const CandidateReading& candidate : candidates)
-    if (weighedByContext(candidate) && candidate.language->script == Script::Latin)
+    if (weighedByContext(candidate) && wordsWeighed(candidate))
       leastLatin = std::min(leastLatin, candidate.contextCost);
   for (CandidateReading& candidate : candidates)
     if (weighedByContext(candidate))
-      candidate.contextCost = candidate.language->script == Script::Latin ? candidate.contextCost - leastLatin : 0;
+      candidate.contextCost = wordsWeighed(candidate) ? candidate.contextCost - leastLatin : 0;
   for (CandidateReading& candidate : candidates)
     if (scoredByTable(candidate))
       candidate.sharedPunctuationCost = SharedPunctuationCost(bytes, candidate);

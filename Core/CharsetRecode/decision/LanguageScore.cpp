@@ -61,6 +61,8 @@ const std::array<std::uint16_t, kFoldedAtOnce>& FoldedAtOnce() {
 
 } // namespace
 
+bool IsMarkOverLetters(char32_t c) { return MarkAlphabetOf(c) != Alphabet::None; }
+
 Alphabet AlphabetOf(char32_t c) {
   if (!detail::IsLetter(c))
     return MarkAlphabetOf(c);

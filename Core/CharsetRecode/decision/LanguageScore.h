@@ -30,6 +30,9 @@ FoldedPairs PairsOf(const std::u32string& text);
 // with each other: they are no alphabet here.
 enum class Alphabet : std::uint8_t { None, Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic, Thai };
 Alphabet AlphabetOf(char32_t c);
+// A vowel sign or point written over or under another alphabet's letters
+// (Thai, Hebrew, Arabic): of that alphabet, but no letter of its own.
+bool IsMarkOverLetters(char32_t c);
 
 // A language model made ready for lookups: its characters in a hash
 // table, made once per process and model at first use, and its pairs in
