@@ -1,5 +1,5 @@
 // Written by scripts/make-calibration from decision/calibration/held-out-counts.tsv
-// (22501 held-out samples); do not edit: count again, or change the rules, and run
+// (22489 held-out samples); do not edit: count again, or change the rules, and run
 // the script again.
 
 #include "CalibrationTable.h"
@@ -14,14 +14,14 @@ namespace {
 // margin (UINT32_MAX) where the held-out set saw a wrong leader at every lead.
 const CalibratedMargin kMargins[] = {
     {0, 1, UINT32_MAX},
-    {0, 2, 16},
-    {0, 8, 14},
+    {0, 2, 14},
     {0, 12, 8},
     {0, 768, 6},
     {0, 1024, 1},
     {6, 1, UINT32_MAX},
-    {6, 2, 12},
-    {6, 8, 10},
+    {6, 2, 14},
+    {6, 6, 12},
+    {6, 8, 8},
     {6, 12, 1},
 };
 

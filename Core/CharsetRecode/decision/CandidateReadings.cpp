@@ -53,6 +53,9 @@ struct BytePairs {
   // letter, shifts case inside a word.
   std::array<std::uint32_t, 256> afterSmallAscii{};
   std::array<std::uint32_t, 256> beforeCapitalAscii{};
+  // Each byte from 0x80 between two boundaries (bytes that fold to one): a
+  // word of one letter, or a mark between spaces, in a reading.
+  std::array<std::uint32_t, 256> aloneBetweenBoundaries{};
 };
 
 bool IsAsciiLetter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
@@ -131,6 +134,7 @@ BytePairs PairBytes(const std::string& sample) {
     line = {};
     lineHoldsHigh = false;
   };
+  std::uint8_t beforePrevious = 'x';
   std::uint8_t previous = ' ';
   std::uint8_t previousRaw = ' ';
   for (const char c : sample) {
@@ -150,6 +154,8 @@ BytePairs PairBytes(const std::string& sample) {
     }
     if (byte == ' ' && previous == ' ')
       continue;
+    if (byte == ' ' && previous >= 0x80 && beforePrevious == ' ')
+      ++bytes.aloneBetweenBoundaries[previous];
     if (byte >= 'a' && byte <= 'z' && previous < 0x80)
       ++line[byte - 'a'];
     if (byte >= 0x80 || previous >= 0x80) {
@@ -160,6 +166,7 @@ BytePairs PairBytes(const std::string& sample) {
     }
     if (byte >= 0x80)
       ++bytes.highCounts[byte];
+    beforePrevious = previous;
     previous = byte;
   }
   flushLine();
@@ -453,10 +460,16 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
     scoring.push_back(&ScoringModelOf(*models[i]));
     ranked.emplace_back(ContextCost(*scoring[i], bytes.context), i);
   }
-  // A byte's places in every model lie together.
+  // A byte's places in every model lie together. A word of one letter
+  // that a language never writes alone ranks it lower ("à" alone is French,
+  // not Italian).
   for (const std::uint8_t byte : bytes.highPresent)
-    for (std::size_t i = 0; i < models.size(); ++i)
+    for (std::size_t i = 0; i < models.size(); ++i) {
       ranked[i].first += std::uint64_t(places.Cost(*scoring[i], i, byte)) * bytes.highCounts[byte];
+      if (bytes.aloneBetweenBoundaries[byte] != 0)
+        ranked[i].first += std::uint64_t(scoring[i]->AloneCostAt(places.Place(*scoring[i], i, byte))) *
+                           bytes.aloneBetweenBoundaries[byte];
+    }
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return ranked;
 }
@@ -501,6 +514,9 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
       for (const BytePair& pair : bytes.pairs)
         cost += std::uint64_t(scoring.ConditionalCostAt(at(pair.first), at(pair.second))) * pair.count;
     }
+    for (const std::uint8_t byte : bytes.highPresent)
+      if (bytes.aloneBetweenBoundaries[byte] != 0)
+        cost += std::uint64_t(scoring.AloneCostAt(high[byte - 0x80])) * bytes.aloneBetweenBoundaries[byte];
     cost += shifts * models[i]->caseShiftCost;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {models[i], cost, around};
@@ -865,12 +881,13 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       return;
     }
     candidate.pairs = PairsOf(candidate.text);
+    const AloneCharacters alone = AloneOf(candidate.text);
     // A page that composes shifts case as its table's letters do (a mark
     // between two letters aside); the multi-byte charsets write languages
     // without case.
     const std::uint64_t shifts =
         candidate.row->kind == CharsetKind::SingleByte ? CaseShiftsThroughTable(bytes, *candidate.row) : 0;
-    const LanguageFit fit = BestFit(ModelsOf(*candidate.row), candidate.pairs, bytes.context, shifts);
+    const LanguageFit fit = BestFit(ModelsOf(*candidate.row), candidate.pairs, bytes.context, shifts, alone);
     candidate.language = fit.model;
     candidate.cost = fit.cost + (candidate.row->kind == CharsetKind::SingleByte ? LoneLettersCost(bytes, *candidate.row) : 0);
     candidate.contextCost = fit.contextCost;
@@ -945,7 +962,7 @@ CandidateReading ReadUnicode(const std::string& charset, const std::string& byte
   }
   candidate.pairs = PairsOf(scored);
   candidate.units = Units(candidate.pairs);
-  const LanguageFit fit = BestFit(EveryModel(), candidate.pairs, context);
+  const LanguageFit fit = BestFit(EveryModel(), candidate.pairs, context, 0, AloneOf(scored));
   candidate.language = fit.model;
   candidate.cost = fit.cost;
   // The letters around chose the language; they are no evidence against

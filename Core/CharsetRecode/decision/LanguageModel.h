@@ -46,6 +46,12 @@ struct LanguageModel {
   // to a letter than it puts any character after one. Paid where the model
   // holds no such pair.
   std::uint8_t openingAfterLetterCost;
+  // By character, as `characters`: what it costs standing alone between
+  // two boundaries, after a boundary (a word of one letter, or a mark
+  // between spaces); 0 for ASCII. Paid where it is more than the pairs make
+  // it: a bigram prices "ú" as Irish and Slovak words begin and end with it,
+  // and neither writes it alone.
+  const std::uint8_t* aloneCosts;
 };
 
 // Every language, in a fixed order.

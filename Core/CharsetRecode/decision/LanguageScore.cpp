@@ -151,6 +151,28 @@ FoldedPairs PairsOf(const std::u32string& text) {
   return pairs;
 }
 
+AloneCharacters AloneOf(const std::u32string& text) {
+  AloneCharacters alone;
+  const std::array<std::uint16_t, kFoldedAtOnce>& foldedAtOnce = FoldedAtOnce();
+  char32_t beforePrevious = U'x';
+  char32_t previous = U' ';
+  for (const char32_t c : text) {
+    const char32_t folded = c < kFoldedAtOnce ? char32_t(foldedAtOnce[c]) : Fold(c);
+    if (folded == U' ' && previous == U' ')
+      continue;
+    if (folded == U' ' && previous >= 0x80 && beforePrevious == U' ') {
+      const auto at = std::find_if(alone.begin(), alone.end(), [&](const auto& seen) { return seen.first == previous; });
+      if (at == alone.end())
+        alone.emplace_back(previous, 1);
+      else
+        ++at->second;
+    }
+    beforePrevious = previous;
+    previous = folded;
+  }
+  return alone;
+}
+
 ScoringModel::ScoringModel(const LanguageModel& model)
     : model_(&model), pairs_(std::make_unique<MadeOnce<PairTable>>()) {
   // A character's index is kept in 16 bits by the pages' places.
@@ -237,6 +259,19 @@ std::uint32_t ScoringModel::ConditionalCostAt(const Placed& first, const Placed&
       [&] { return GluedCost(first.alphabet, second.character); });
 }
 
+std::uint32_t ScoringModel::AloneCostAt(const Placed& c) const {
+  if (c.index == kNone || c.character < 0x80)
+    return 0;
+  const Placed boundary = AsciiPlace(' ');
+  const std::uint32_t pairs = ConditionalCostAt(boundary, c) + ConditionalCostAt(c, boundary);
+  const std::uint32_t alone = model_->aloneCosts[c.index];
+  return alone > pairs ? alone - pairs : 0;
+}
+
+std::uint32_t ScoringModel::AloneCost(char32_t c) const {
+  return AloneCostAt({IndexOf(c), AlphabetOf(c), c});
+}
+
 std::uint32_t ScoringModel::GluedCost(Alphabet first, char32_t second) const {
   return first != Alphabet::None && IsOpeningPunctuation(second) ? std::uint32_t(model_->openingAfterLetterCost) : 0u;
 }
@@ -279,7 +314,7 @@ const ScoringModel& ScoringModelOf(const LanguageModel& model) {
 }
 
 LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs,
-                    const AsciiLetters& context, std::uint64_t caseShifts) {
+                    const AsciiLetters& context, std::uint64_t caseShifts, const AloneCharacters& alone) {
   LanguageFit fit;
   for (const LanguageModel* model : models) {
     const ScoringModel& scoring = ScoringModelOf(*model);
@@ -287,7 +322,9 @@ LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const Folde
     for (std::size_t letter = 0; letter < context.size(); ++letter)
       if (context[letter] != 0)
         around += std::uint64_t(scoring.AsciiCost(static_cast<std::uint8_t>('a' + letter))) * context[letter];
-    const std::uint64_t cost = scoring.CostOf(pairs) + caseShifts * model->caseShiftCost;
+    std::uint64_t cost = scoring.CostOf(pairs) + caseShifts * model->caseShiftCost;
+    for (const auto& [c, count] : alone)
+      cost += std::uint64_t(scoring.AloneCost(c)) * count;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {model, cost, around};
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LanguageModel.h"
@@ -23,6 +24,11 @@ using FoldedPairs = std::vector<FoldedPair>;
 // The pairs of `text`, folded; only those that touch a character from
 // U+0080.
 FoldedPairs PairsOf(const std::u32string& text);
+
+// The characters from U+0080 of folded text that stand alone between two
+// boundaries, and how often: where a word of one letter is told apart.
+using AloneCharacters = std::vector<std::pair<char32_t, std::uint32_t>>;
+AloneCharacters AloneOf(const std::u32string& text);
 
 // The alphabets, told apart where they meet inside a word: a letter of one
 // next to a letter of another is what a page read as another page gives.
@@ -64,6 +70,10 @@ public:
   };
   // ConditionalCost() of characters looked up already.
   std::uint32_t ConditionalCostAt(const Placed& first, const Placed& second) const;
+  // What a character standing alone between two boundaries costs beyond
+  // its pairs with them: the model's aloneCosts where they say more.
+  std::uint32_t AloneCostAt(const Placed& c) const;
+  std::uint32_t AloneCost(char32_t c) const;
   // An ASCII byte's character, unfolded, placed and costed: what every
   // single-byte page reads alike.
   Placed AsciiPlace(std::uint8_t byte) const {
@@ -116,6 +126,6 @@ struct LanguageFit {
   std::uint64_t contextCost = 0;      // of the letters around
 };
 LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs,
-                    const AsciiLetters& context, std::uint64_t caseShifts = 0);
+                    const AsciiLetters& context, std::uint64_t caseShifts = 0, const AloneCharacters& alone = {});
 
 } // namespace Tarsel::Core::decision

@@ -67,7 +67,7 @@ RunCost CostOfRun(const CharsetRow& row, const std::string& sample, const Run& r
   const FoldedPairs pairs = PairsOf(text);
   for (const FoldedPair& pair : pairs)
     cost.units += pair.count;
-  cost.cost = BestFit(ModelsOf(row), pairs, AsciiLetters{}).cost;
+  cost.cost = BestFit(ModelsOf(row), pairs, AsciiLetters{}, 0, AloneOf(text)).cost;
   return cost;
 }
 

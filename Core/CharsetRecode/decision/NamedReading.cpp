@@ -154,7 +154,8 @@ CandidateReading Scored(const CharsetRow& row, const std::string& sample, bool c
     reading.units += pair.count;
   if (reading.units == 0)
     return reading;
-  const LanguageFit fit = BestFit(LikeliestLanguages(row, reading.pairs), reading.pairs, AsciiLetters{});
+  const LanguageFit fit =
+      BestFit(LikeliestLanguages(row, reading.pairs), reading.pairs, AsciiLetters{}, 0, AloneOf(text));
   reading.language = fit.model;
   reading.cost = fit.cost;
   if (kept != nullptr)
