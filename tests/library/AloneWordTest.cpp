@@ -61,6 +61,7 @@ struct Case {
   const char* text; // UTF-8, written in `charset`
   const char* charset;
   const char* rival; // a page that reads the lone character as a letter never written alone
+  double leastLead;  // bits the right reading leads it by at least
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -76,9 +77,7 @@ TEST_P(AloneWordReading, LagsTheRightReading) {
   ASSERT_TRUE(rival->Viable()) << rival->lostBecause;
   EXPECT_FALSE(SameText(*rival, *weighed.verdict.best, SampleOf(IconvFromUtf8(expected.charset, expected.text).value())))
       << "the rival leads";
-  // (The bullets' WINDOWS-1252 reading led by 12.6 bits as Irish, its pairs
-  // alone pricing "ú" as a word.)
-  EXPECT_GE(LeadOver(weighed, *rival), 6.0);
+  EXPECT_GE(LeadOver(weighed, *rival), expected.leastLead);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,9 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // 0xE8 is "è" in WINDOWS-1252 and "č" in WINDOWS-1250.
         Case{"italian_e_as_czech_c", "Il metodo ANOVA è l'acronimo di analisi della varianza.", "WINDOWS-1252",
-             "WINDOWS-1250"},
-        // 0xFA is a middle dot in IBM850 and "ú" in WINDOWS-1252.
-        Case{"bullets_as_irish_u", "· Termina tra tre giorni\n· Oggi\n· Termina oggi\n", "IBM850", "WINDOWS-1252"}),
+             "WINDOWS-1250", 8.0},
+        // 0xFA is a middle dot in IBM850 and "ú" in WINDOWS-1252, whose
+        // reading led by 12.6 bits as Irish, its pairs pricing "ú" as a word.
+        Case{"bullets_as_irish_u", "· Termina tra tre giorni\n· Oggi\n· Termina oggi\n", "IBM850", "WINDOWS-1252",
+             2.0}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace

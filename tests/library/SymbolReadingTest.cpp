@@ -1,9 +1,8 @@
 // A page of another script that reads a Latin text's few accents as
-// symbols, or as that script's marks or symbol-like letters, reads no letter
-// of its language: the text's words are then the ASCII ones, and they are
-// weighed in its language's model as a Latin language's are. Without that,
-// "for å holde" read as WINDOWS-1255's "for † holde" was Hebrew with free
-// Norwegian words, and ran the right reading close.
+// symbols, or as that script's marks, pays for the text's ASCII words in its
+// language's model, as every reading does: "for å holde" read as
+// WINDOWS-1255's "for † holde" was Hebrew with free Norwegian words, and ran
+// the right reading close.
 
 #include <ostream>
 #include <string>
@@ -43,7 +42,7 @@ TEST_P(SymbolReading, LagsTheLatinReadingByItsWords) {
   ASSERT_TRUE(rival->Viable()) << rival->lostBecause;
   ASSERT_NE(rival->language, nullptr);
   EXPECT_NE(rival->language->script, Script::Latin);
-  // The ASCII words cost it what they cost its language: far behind.
+  // The ASCII words cost its language more than the right reading's.
   EXPECT_GT(rival->contextCost, 0u);
   EXPECT_GE(LeadOver(weighed, *rival), 24.0);
 }

@@ -1,5 +1,5 @@
 // Written by scripts/make-calibration from decision/calibration/held-out-counts.tsv
-// (22489 held-out samples); do not edit: count again, or change the rules, and run
+// (22251 held-out samples); do not edit: count again, or change the rules, and run
 // the script again.
 
 #include "CalibrationTable.h"
@@ -14,22 +14,19 @@ namespace {
 // margin (UINT32_MAX) where the held-out set saw a wrong leader at every lead.
 const CalibratedMargin kMargins[] = {
     {0, 1, UINT32_MAX},
-    {0, 2, 14},
-    {0, 12, 8},
+    {0, 2, 10},
+    {0, 6, 8},
     {0, 768, 6},
     {0, 1024, 1},
     {6, 1, UINT32_MAX},
-    {6, 2, 14},
-    {6, 6, 12},
-    {6, 8, 8},
-    {6, 12, 1},
+    {6, 2, 12},
+    {6, 8, 1},
 };
 
 // By kind (syllables or not), the least evidence from which a reading
 // may cost up to this many bits a character and be text.
 const CalibratedFloor kFloors[] = {
-    {false, 1, 11},
-    {false, 192, 12},
+    {false, 1, 12},
     {false, 1024, 14},
     {true, 1, 15},
     {true, 32, 17},

@@ -43,6 +43,9 @@ struct BytePairs {
   std::array<std::uint32_t, 256> highCounts{};
   std::vector<std::uint8_t> highPresent; // the bytes from 0x80 that it holds, in order
   AsciiLetters context{}; // of the lines that hold a byte from 0x80
+  // What they cost in each model (by its place among LanguageModels()),
+  // made at a model's first reading: every reading weighs the same letters.
+  mutable std::vector<std::uint64_t> contextCosts;
   bool adjacentHighBytes = false;
   // Each byte from 0x80 that stands alone among ASCII words (its nearest
   // letters on either side ASCII ones) or against a digit: what a page
@@ -126,12 +129,15 @@ BytePairs PairBytes(const std::string& sample) {
   // Polish among pages of English is Polish words, whatever the English
   // around them would make of it.
   AsciiLetters line{};
+  std::vector<std::uint16_t> lineTouched; // the entries of `line` counted
   bool lineHoldsHigh = false;
   const auto flushLine = [&] {
-    if (lineHoldsHigh)
-      for (std::size_t letter = 0; letter < line.size(); ++letter)
-        bytes.context[letter] += line[letter];
-    line = {};
+    for (const std::uint16_t index : lineTouched) {
+      if (lineHoldsHigh)
+        bytes.context[index] += line[index];
+      line[index] = 0;
+    }
+    lineTouched.clear();
     lineHoldsHigh = false;
   };
   std::uint8_t beforePrevious = 'x';
@@ -156,8 +162,12 @@ BytePairs PairBytes(const std::string& sample) {
       continue;
     if (byte == ' ' && previous >= 0x80 && beforePrevious == ' ')
       ++bytes.aloneBetweenBoundaries[previous];
-    if (byte >= 'a' && byte <= 'z' && previous < 0x80)
-      ++line[byte - 'a'];
+    if (byte >= 'a' && byte <= 'z' && previous < 0x80) {
+      const std::size_t index =
+          AsciiPairIndex(previous >= 'a' && previous <= 'z' ? previous - 'a' : kAsciiBoundary, byte - 'a');
+      if (line[index]++ == 0)
+        lineTouched.push_back(static_cast<std::uint16_t>(index));
+    }
     if (byte >= 0x80 || previous >= 0x80) {
       const auto key = static_cast<std::uint16_t>(previous << 8 | byte);
       if (counts[key]++ == 0)
@@ -304,44 +314,6 @@ std::uint64_t LoneLettersCost(const BytePairs& bytes, const CharsetRow& row) {
   return cost;
 }
 
-// The alphabet a language of `script` writes its letters in; None for the
-// scripts of syllables and ideographs.
-Alphabet AlphabetOfScript(Script script) {
-  switch (script) {
-  case Script::Latin: return Alphabet::Latin;
-  case Script::Cyrillic: return Alphabet::Cyrillic;
-  case Script::Greek: return Alphabet::Greek;
-  case Script::Hebrew: return Alphabet::Hebrew;
-  case Script::Arabic: return Alphabet::Arabic;
-  case Script::Thai: return Alphabet::Thai;
-  default: return Alphabet::None;
-  }
-}
-
-bool LetterOfScript(char32_t c, Script script) {
-  if (c < 0x80 || !detail::IsLetter(c) || IsMarkOverLetters(c))
-    return false;
-  const Alphabet alphabet = AlphabetOf(c);
-  return IsSyllabic(script) ? alphabet == Alphabet::None : alphabet == AlphabetOfScript(script);
-}
-
-// Whether a reading in a language of another script than Latin reads not
-// one letter of that script: its words are then the ASCII ones around its
-// symbols, and they are weighed as a Latin language's are. (A Latin text's
-// lone "å" read as WINDOWS-1255's dagger, or "è" as KOI8-R's box drawing,
-// made that page's "Hebrew" or "Russian" cost no more than the right
-// reading's Norwegian or Italian, its ASCII words free.)
-bool WordsAreAscii(const CandidateReading& candidate, const BytePairs& bytes) {
-  const Script script = candidate.language->script;
-  if (script == Script::Latin)
-    return false;
-  if (candidate.row->kind == CharsetKind::SingleByte && !candidate.composes)
-    return std::none_of(bytes.highPresent.begin(), bytes.highPresent.end(),
-                        [&](std::uint8_t byte) { return LetterOfScript(candidate.row->table[byte], script); });
-  return std::none_of(candidate.text.begin(), candidate.text.end(),
-                      [&](char32_t c) { return LetterOfScript(c, script); });
-}
-
 // How often the row reads a small letter then a capital where one of the
 // two is an ASCII letter.
 std::uint64_t CaseShiftsBesideAscii(const BytePairs& bytes, const ByteReadings& readings) {
@@ -440,10 +412,12 @@ const BytePlaces& PlacesOf(const CharsetRow& row) {
 }
 
 // What the ASCII letters around cost in one model.
-std::uint64_t ContextCost(const ScoringModel& scoring, const AsciiLetters& context) {
-  std::uint64_t cost = 0;
-  for (std::size_t letter = 0; letter < context.size(); ++letter)
-    cost += std::uint64_t(scoring.AsciiCost(static_cast<std::uint8_t>('a' + letter))) * context[letter];
+std::uint64_t ContextCost(const ScoringModel& scoring, const BytePairs& bytes) {
+  if (bytes.contextCosts.empty())
+    bytes.contextCosts.assign(LanguageModelCount(), UINT64_MAX);
+  std::uint64_t& cost = bytes.contextCosts[static_cast<std::size_t>(&scoring.Model() - LanguageModels())];
+  if (cost == UINT64_MAX)
+    cost = ContextCostIn(scoring, bytes.context);
   return cost;
 }
 
@@ -458,7 +432,7 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
   std::vector<const ScoringModel*> scoring;
   for (std::size_t i = 0; i < models.size(); ++i) {
     scoring.push_back(&ScoringModelOf(*models[i]));
-    ranked.emplace_back(ContextCost(*scoring[i], bytes.context), i);
+    ranked.emplace_back(ContextCost(*scoring[i], bytes), i);
   }
   // A byte's places in every model lie together. A word of one letter
   // that a language never writes alone ranks it lower ("à" alone is French,
@@ -502,7 +476,7 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
     const std::array<ScoringModel::Placed, 0x80>& high = placed[k];
     const auto at = [&](std::uint8_t byte) { return byte < 0x80 ? scoring.AsciiPlace(byte) : high[byte - 0x80]; };
-    const std::uint64_t around = ContextCost(scoring, bytes.context);
+    const std::uint64_t around = ContextCost(scoring, bytes);
     std::uint64_t cost = 0;
     if (first) {
       for (const BytePair& pair : bytes.pairs) {
@@ -832,18 +806,14 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     return candidate.Viable() && candidate.language != nullptr && candidate.row->kind == CharsetKind::SingleByte &&
            !candidate.composes;
   };
-  const auto wordsWeighed = [&](const CandidateReading& candidate) {
-    return candidate.language->script == Script::Latin || WordsAreAscii(candidate, bytes);
-  };
   std::uint64_t leastAround = UINT64_MAX;
   for (const CandidateReading& candidate : candidates)
-    if (scoredByTable(candidate) && wordsWeighed(candidate))
+    if (scoredByTable(candidate))
       leastAround = std::min(leastAround, candidate.contextCost);
-  // As the weighing will have it: the letters around weigh among the Latin
-  // languages, and the readings whose words they are, only.
+  // As the weighing will have it: every reading pays for the letters around.
   const auto weighed = [&](const CandidateReading& candidate) {
     return candidate.cost + candidate.row->priorBits * std::uint64_t(weights::kCostUnitsPerBit) +
-           (wordsWeighed(candidate) ? candidate.contextCost - leastAround : 0);
+           candidate.contextCost - leastAround;
   };
   const CandidateReading* leader = nullptr;
   for (const CandidateReading& candidate : candidates)
@@ -862,10 +832,7 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       continue;
     const LanguageFit fit =
         BestFitOfTable(*candidate.row, {static_cast<std::size_t>(at - models.begin())}, bytes);
-    // The letters around weigh among the Latin languages only, as the
-    // weighing has them; to another script's they are markup or foreign words.
-    const bool latin = leading->script == Script::Latin;
-    if (fit.cost + (latin ? fit.contextCost : 0) < candidate.cost + (latin ? candidate.contextCost : 0)) {
+    if (fit.cost + fit.contextCost < candidate.cost + candidate.contextCost) {
       candidate.language = fit.model;
       candidate.cost = fit.cost;
       candidate.contextCost = fit.contextCost;
@@ -916,17 +883,19 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
   const auto weighedByContext = [](const CandidateReading& candidate) {
     return candidate.Viable() && candidate.language != nullptr && !IsUnmarkedUnicode(*candidate.row);
   };
-  // The letters around tell the languages of the Latin script apart, whose
-  // words they are; to the others' they are markup or foreign words, which
-  // say nothing, unless the reading holds no letter of its own. The
-  // best-fitting of those that weigh them pays none.
-  std::uint64_t leastLatin = UINT64_MAX;
+  // The ASCII words around, pairs of their letters, say which language the
+  // lines are in, and every reading pays for them in its own: a Latin
+  // language's words cost a Cyrillic or Hebrew model what the Latin words
+  // of its own text do (markup, names), more than in the language they are
+  // (a Latin text's "å" read as WINDOWS-1255's dagger was Hebrew with free
+  // Norwegian words). The best-fitting reading pays none.
+  std::uint64_t leastWords = UINT64_MAX;
   for (const CandidateReading& candidate : candidates)
-    if (weighedByContext(candidate) && wordsWeighed(candidate))
-      leastLatin = std::min(leastLatin, candidate.contextCost);
+    if (weighedByContext(candidate))
+      leastWords = std::min(leastWords, candidate.contextCost);
   for (CandidateReading& candidate : candidates)
     if (weighedByContext(candidate))
-      candidate.contextCost = wordsWeighed(candidate) ? candidate.contextCost - leastLatin : 0;
+      candidate.contextCost -= leastWords;
   for (CandidateReading& candidate : candidates)
     if (scoredByTable(candidate))
       candidate.sharedPunctuationCost = SharedPunctuationCost(bytes, candidate);
@@ -957,8 +926,8 @@ CandidateReading ReadUnicode(const std::string& charset, const std::string& byte
   for (const char32_t c : scored) {
     const char32_t folded = Fold(c);
     if (folded >= 'a' && folded <= 'z' && previous < 0x80)
-      ++context[folded - 'a'];
-    previous = c;
+      ++context[AsciiPairIndex(previous >= 'a' && previous <= 'z' ? previous - 'a' : kAsciiBoundary, folded - 'a')];
+    previous = folded;
   }
   candidate.pairs = PairsOf(scored);
   candidate.units = Units(candidate.pairs);

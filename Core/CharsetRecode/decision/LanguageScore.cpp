@@ -61,8 +61,6 @@ const std::array<std::uint16_t, kFoldedAtOnce>& FoldedAtOnce() {
 
 } // namespace
 
-bool IsMarkOverLetters(char32_t c) { return MarkAlphabetOf(c) != Alphabet::None; }
-
 Alphabet AlphabetOf(char32_t c) {
   if (!detail::IsLetter(c))
     return MarkAlphabetOf(c);
@@ -313,15 +311,20 @@ const ScoringModel& ScoringModelOf(const LanguageModel& model) {
   return scoring[static_cast<std::size_t>(&model - LanguageModels())].Get([&] { return ScoringModel(model); });
 }
 
+std::uint64_t ContextCostIn(const ScoringModel& scoring, const AsciiLetters& context) {
+  std::uint64_t cost = 0;
+  for (std::size_t index = 0; index < context.size(); ++index)
+    if (context[index] != 0)
+      cost += std::uint64_t(scoring.AsciiPairCost(index)) * context[index];
+  return cost;
+}
+
 LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs,
                     const AsciiLetters& context, std::uint64_t caseShifts, const AloneCharacters& alone) {
   LanguageFit fit;
   for (const LanguageModel* model : models) {
     const ScoringModel& scoring = ScoringModelOf(*model);
-    std::uint64_t around = 0;
-    for (std::size_t letter = 0; letter < context.size(); ++letter)
-      if (context[letter] != 0)
-        around += std::uint64_t(scoring.AsciiCost(static_cast<std::uint8_t>('a' + letter))) * context[letter];
+    const std::uint64_t around = ContextCostIn(scoring, context);
     std::uint64_t cost = scoring.CostOf(pairs) + caseShifts * model->caseShiftCost;
     for (const auto& [c, count] : alone)
       cost += std::uint64_t(scoring.AloneCost(c)) * count;

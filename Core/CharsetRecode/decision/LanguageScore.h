@@ -36,9 +36,6 @@ AloneCharacters AloneOf(const std::u32string& text);
 // with each other: they are no alphabet here.
 enum class Alphabet : std::uint8_t { None, Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic, Thai };
 Alphabet AlphabetOf(char32_t c);
-// A vowel sign or point written over or under another alphabet's letters
-// (Thai, Hebrew, Arabic): of that alphabet, but no letter of its own.
-bool IsMarkOverLetters(char32_t c);
 
 // A language model made ready for lookups: its characters in a hash
 // table, made once per process and model at first use, and its pairs in
@@ -81,6 +78,8 @@ public:
             char32_t(byte & 0x7F)};
   }
   std::uint32_t AsciiCost(std::uint8_t byte) const { return asciiCosts_[byte & 0x7F]; }
+  // An ASCII letter after an ASCII letter or a boundary, by AsciiPairIndex().
+  std::uint32_t AsciiPairCost(std::size_t index) const { return model_->asciiPairCosts[index]; }
 
 private:
   // By the characters themselves, each slot the place of a pair in the
@@ -113,9 +112,14 @@ private:
 
 const ScoringModel& ScoringModelOf(const LanguageModel& model);
 
-// ASCII letters that follow ASCII, by letter: the text around the
-// characters that readings tell apart, the same in every reading.
-using AsciiLetters = std::array<std::uint32_t, 26>;
+// ASCII letters that follow ASCII, by the letter or boundary before them
+// and the letter: the words around the characters that readings tell
+// apart, the same in every reading.
+constexpr std::size_t kAsciiBoundary = 26;
+constexpr std::size_t AsciiPairIndex(std::size_t before, std::size_t letter) { return before * 26 + letter; }
+using AsciiLetters = std::array<std::uint32_t, 27 * 26>;
+// What they cost in one model.
+std::uint64_t ContextCostIn(const ScoringModel& scoring, const AsciiLetters& context);
 
 // The cheapest of `models` for `pairs` and the ASCII letters around them,
 // with both costs, each of `caseShifts` (a capital after a small letter)
