@@ -52,7 +52,9 @@ TEST(AloneWord, TextReadingsPayItAsTableReadingsDo) {
   std::u32string text;
   for (const char c : bytes)
     text.push_back(static_cast<unsigned char>(c) < 0x80 ? char32_t(c) : table->row->table[static_cast<unsigned char>(c)]);
-  const LanguageFit fit = BestFit({table->language}, PairsOf(text), AsciiLetters{}, 0, AloneOf(text));
+  AloneCharacters alone;
+  const FoldedPairs pairs = PairsOf(text, &alone);
+  const LanguageFit fit = BestFit({table->language}, pairs, AsciiLetters{}, 0, alone);
   EXPECT_EQ(fit.cost, table->cost);
 }
 

@@ -128,13 +128,13 @@ BytePairs PairBytes(const std::string& sample) {
   // lines that hold a byte from 0x80, where the readings differ: a line of
   // Polish among pages of English is Polish words, whatever the English
   // around them would make of it.
-  AsciiLetters line{};
-  std::vector<std::uint16_t> lineTouched; // the entries of `line` counted
+  std::array<std::uint32_t, kAsciiPairs> line{}, context{};
+  std::vector<std::uint16_t> lineTouched, contextTouched; // the entries counted
   bool lineHoldsHigh = false;
   const auto flushLine = [&] {
     for (const std::uint16_t index : lineTouched) {
-      if (lineHoldsHigh)
-        bytes.context[index] += line[index];
+      if (lineHoldsHigh && (context[index] += line[index]) == line[index])
+        contextTouched.push_back(index);
       line[index] = 0;
     }
     lineTouched.clear();
@@ -180,6 +180,9 @@ BytePairs PairBytes(const std::string& sample) {
     previous = byte;
   }
   flushLine();
+  bytes.context.reserve(contextTouched.size());
+  for (const std::uint16_t index : contextTouched)
+    bytes.context.push_back({index, context[index]});
   for (unsigned byte = 0x80; byte < 256; ++byte)
     if (bytes.highCounts[byte] != 0)
       bytes.highPresent.push_back(static_cast<std::uint8_t>(byte));
@@ -847,8 +850,8 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       candidate.lostBecause = "no model of its languages";
       return;
     }
-    candidate.pairs = PairsOf(candidate.text);
-    const AloneCharacters alone = AloneOf(candidate.text);
+    AloneCharacters alone;
+    candidate.pairs = PairsOf(candidate.text, &alone);
     // A page that composes shifts case as its table's letters do (a mark
     // between two letters aside); the multi-byte charsets write languages
     // without case.
@@ -921,17 +924,11 @@ CandidateReading ReadUnicode(const std::string& charset, const std::string& byte
       if (c >= 0x80 && !std::binary_search(known.begin(), known.end(), Fold(c)))
         c = U' ';
   }
-  AsciiLetters context{};
-  char32_t previous = U' ';
-  for (const char32_t c : scored) {
-    const char32_t folded = Fold(c);
-    if (folded >= 'a' && folded <= 'z' && previous < 0x80)
-      ++context[AsciiPairIndex(previous >= 'a' && previous <= 'z' ? previous - 'a' : kAsciiBoundary, folded - 'a')];
-    previous = folded;
-  }
-  candidate.pairs = PairsOf(scored);
+  const AsciiLetters context = AsciiLettersOf(scored);
+  AloneCharacters alone;
+  candidate.pairs = PairsOf(scored, &alone);
   candidate.units = Units(candidate.pairs);
-  const LanguageFit fit = BestFit(EveryModel(), candidate.pairs, context, 0, AloneOf(scored));
+  const LanguageFit fit = BestFit(EveryModel(), candidate.pairs, context, 0, alone);
   candidate.language = fit.model;
   candidate.cost = fit.cost;
   // The letters around chose the language; they are no evidence against

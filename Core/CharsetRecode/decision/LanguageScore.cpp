@@ -81,7 +81,9 @@ Alphabet AlphabetOf(char32_t c) {
   return Alphabet::None;
 }
 
-FoldedPairs PairsOf(const std::u32string& text) {
+FoldedPairs PairsOf(const std::u32string& text) { return PairsOf(text, nullptr); }
+
+FoldedPairs PairsOf(const std::u32string& text, AloneCharacters* alone) {
   // The pairs in the order they first come, found through a hash table of
   // their places in that list: kept per thread, cleared after each use, and
   // grown with the pairs, so that a text of few pairs touches little of it.
@@ -126,11 +128,20 @@ FoldedPairs PairsOf(const std::u32string& text) {
     }
   };
   const std::array<std::uint16_t, kFoldedAtOnce>& foldedAtOnce = FoldedAtOnce();
+  char32_t beforePrevious = U'x';
   char32_t previous = U' ';
   for (const char32_t c : text) {
     const char32_t folded = c < kFoldedAtOnce ? char32_t(foldedAtOnce[c]) : Fold(c);
     if (folded == U' ' && previous == U' ')
       continue;
+    if (alone != nullptr && folded == U' ' && previous >= 0x80 && beforePrevious == U' ') {
+      const auto at =
+          std::find_if(alone->begin(), alone->end(), [&](const auto& seen) { return seen.first == previous; });
+      if (at == alone->end())
+        alone->emplace_back(previous, 1);
+      else
+        ++at->second;
+    }
     if ((folded >= 0x80 || previous >= 0x80) && pairs.size() * 2 < room) {
       std::size_t slot = slotOf(previous, folded);
       if (table[slot] == 0) {
@@ -144,31 +155,29 @@ FoldedPairs PairsOf(const std::u32string& text) {
       }
       ++pairs[table[slot] - 1].count;
     }
+    beforePrevious = previous;
     previous = folded;
   }
   return pairs;
 }
 
-AloneCharacters AloneOf(const std::u32string& text) {
-  AloneCharacters alone;
-  const std::array<std::uint16_t, kFoldedAtOnce>& foldedAtOnce = FoldedAtOnce();
-  char32_t beforePrevious = U'x';
+AsciiLetters AsciiLettersOf(const std::u32string& text) {
+  std::array<std::uint32_t, kAsciiPairs> counts{};
+  AsciiLetters letters;
   char32_t previous = U' ';
   for (const char32_t c : text) {
-    const char32_t folded = c < kFoldedAtOnce ? char32_t(foldedAtOnce[c]) : Fold(c);
-    if (folded == U' ' && previous == U' ')
-      continue;
-    if (folded == U' ' && previous >= 0x80 && beforePrevious == U' ') {
-      const auto at = std::find_if(alone.begin(), alone.end(), [&](const auto& seen) { return seen.first == previous; });
-      if (at == alone.end())
-        alone.emplace_back(previous, 1);
-      else
-        ++at->second;
+    const char32_t folded = Fold(c);
+    if (folded >= 'a' && folded <= 'z' && previous < 0x80) {
+      const std::size_t index =
+          AsciiPairIndex(previous >= 'a' && previous <= 'z' ? previous - 'a' : kAsciiBoundary, folded - 'a');
+      if (counts[index]++ == 0)
+        letters.push_back({static_cast<std::uint16_t>(index), 0});
     }
-    beforePrevious = previous;
     previous = folded;
   }
-  return alone;
+  for (AsciiPairCount& pair : letters)
+    pair.count = counts[pair.index];
+  return letters;
 }
 
 ScoringModel::ScoringModel(const LanguageModel& model)
@@ -313,9 +322,8 @@ const ScoringModel& ScoringModelOf(const LanguageModel& model) {
 
 std::uint64_t ContextCostIn(const ScoringModel& scoring, const AsciiLetters& context) {
   std::uint64_t cost = 0;
-  for (std::size_t index = 0; index < context.size(); ++index)
-    if (context[index] != 0)
-      cost += std::uint64_t(scoring.AsciiPairCost(index)) * context[index];
+  for (const AsciiPairCount& pair : context)
+    cost += std::uint64_t(scoring.AsciiPairCost(pair.index)) * pair.count;
   return cost;
 }
 

@@ -27,8 +27,9 @@ FoldedPairs PairsOf(const std::u32string& text);
 
 // The characters from U+0080 of folded text that stand alone between two
 // boundaries, and how often: where a word of one letter is told apart.
+// PairsOf() finds them as it counts the pairs.
 using AloneCharacters = std::vector<std::pair<char32_t, std::uint32_t>>;
-AloneCharacters AloneOf(const std::u32string& text);
+FoldedPairs PairsOf(const std::u32string& text, AloneCharacters* alone);
 
 // The alphabets, told apart where they meet inside a word: a letter of one
 // next to a letter of another is what a page read as another page gives.
@@ -113,11 +114,18 @@ private:
 const ScoringModel& ScoringModelOf(const LanguageModel& model);
 
 // ASCII letters that follow ASCII, by the letter or boundary before them
-// and the letter: the words around the characters that readings tell
-// apart, the same in every reading.
+// and the letter (AsciiPairIndex), each with how often: the words around
+// the characters that readings tell apart, the same in every reading.
 constexpr std::size_t kAsciiBoundary = 26;
+constexpr std::size_t kAsciiPairs = 27 * 26;
 constexpr std::size_t AsciiPairIndex(std::size_t before, std::size_t letter) { return before * 26 + letter; }
-using AsciiLetters = std::array<std::uint32_t, 27 * 26>;
+struct AsciiPairCount {
+  std::uint16_t index;
+  std::uint32_t count;
+};
+using AsciiLetters = std::vector<AsciiPairCount>;
+// Those of all of a text's letters.
+AsciiLetters AsciiLettersOf(const std::u32string& text);
 // What they cost in one model.
 std::uint64_t ContextCostIn(const ScoringModel& scoring, const AsciiLetters& context);
 
