@@ -129,9 +129,10 @@ AsciiLetters AsciiLettersOf(const std::u32string& text);
 // What they cost in one model.
 std::uint64_t ContextCostIn(const ScoringModel& scoring, const AsciiLetters& context);
 
-// The cheapest of `models` for `pairs` and the ASCII letters around them,
-// with both costs, each of `caseShifts` (a capital after a small letter)
-// paying the model's caseShiftCost; null for none.
+// The cheapest of `models` for `pairs`, the characters `alone` between
+// boundaries and the ASCII letters around them, with both costs, each of
+// `caseShifts` (a capital after a small letter) paying the model's
+// caseShiftCost; null for none.
 struct LanguageFit {
   const LanguageModel* model = nullptr;
   std::uint64_t cost = UINT64_MAX;    // of the pairs
