@@ -37,7 +37,20 @@ struct BytePair {
   std::uint8_t first;
   std::uint8_t second;
   std::uint32_t count;
+  std::uint16_t kind; // PairKind() of the two
 };
+
+// A pair's bytes are a space, a small ASCII letter or a byte from 0x80, one
+// of them at least the last: each pair of such bytes numbered.
+constexpr std::size_t kByteKinds = 0x80 + 1 + 26;
+constexpr std::size_t kPairKinds = kByteKinds * kByteKinds;
+constexpr std::size_t ByteKind(std::uint8_t byte) {
+  return byte >= 0x80 ? byte - 0x80 : byte == ' ' ? 0x80 : 0x81 + (byte - 'a');
+}
+constexpr std::uint16_t PairKind(std::uint8_t first, std::uint8_t second) {
+  return static_cast<std::uint16_t>(ByteKind(first) * kByteKinds + ByteKind(second));
+}
+static_assert(kPairKinds <= 0x10000, "a pair's kind fits 16 bits");
 struct BytePairs {
   std::vector<BytePair> pairs;
   std::array<std::uint32_t, 256> highCounts{};
@@ -155,7 +168,8 @@ BytePairs PairBytes(const std::string& sample) {
   std::sort(touched.begin(), touched.end());
   bytes.pairs.reserve(touched.size());
   for (const std::uint16_t key : touched)
-    bytes.pairs.push_back({std::uint8_t(key >> 8), std::uint8_t(key & 0xFF), counts[key]});
+    bytes.pairs.push_back({std::uint8_t(key >> 8), std::uint8_t(key & 0xFF), counts[key],
+                           PairKind(std::uint8_t(key >> 8), std::uint8_t(key & 0xFF))});
   return bytes;
 }
 
@@ -167,10 +181,14 @@ BytePairs PairBytes(const std::string& sample) {
 // read and written whole, as an atomic is: threads that make the same
 // entry at once write the same. A byte's places lie together in every page
 // and model, so that a short input's few bytes touch a few pages of them;
-// the readings, a page's together, are few.
+// the readings, a page's together, are few. So do a pair's costs, kept
+// for every pair of bytes that a page's models have costed once: each
+// reading of the same pair in the same page and model is one load.
 class PageEntries {
 public:
-  PageEntries() : placesAt_(Charsets().size()), readings_(0x80 * Charsets().size()), places_(PlacesCount()) {}
+  PageEntries()
+      : placesAt_(Charsets().size()), readings_(0x80 * Charsets().size()), places_(PlacesCount()),
+        pairCosts_(kPairKinds * placesStride_) {}
 
   // A page's entries: its first, and how far apart its bytes' lie.
   template <typename Entry> struct Strip {
@@ -180,6 +198,11 @@ public:
   Strip<std::uint64_t> Readings(const CharsetRow& row) const { return {readings_.data() + 0x80 * RowOf(row), 1}; }
   Strip<std::uint32_t> Places(const CharsetRow& row) const {
     return {places_.data() + placesAt_[RowOf(row)], placesStride_};
+  }
+  // By PairKind(), the cost + 1 of the pair in each of the page's models;
+  // 0 not made.
+  Strip<std::uint16_t> PairCosts(const CharsetRow& row) const {
+    return {pairCosts_.data() + placesAt_[RowOf(row)], placesStride_};
   }
 
 private:
@@ -196,6 +219,7 @@ private:
   std::size_t placesStride_ = 0;      // the places of a byte, in every page
   ZeroedBuffer<std::uint64_t> readings_;
   ZeroedBuffer<std::uint32_t> places_;
+  ZeroedBuffer<std::uint16_t> pairCosts_;
 };
 
 const PageEntries& Entries() {
@@ -415,36 +439,37 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
   // The shifts of case, the same in every language, counted in the first
   // language's pass over the pairs.
   std::uint64_t shifts = CaseShiftsBesideAscii(bytes, readings);
-  bool first = true;
+  for (const BytePair& pair : bytes.pairs)
+    shifts += readings.Small(pair.first) && readings.Capital(pair.second) ? pair.count : 0;
   LanguageFit fit;
-  // The bytes from 0x80 placed once for all their pairs, in every language
-  // byte by byte, as a byte's places lie together; kept per thread.
-  thread_local std::vector<std::array<ScoringModel::Placed, 0x80>> placed;
-  thread_local std::vector<const ScoringModel*> scorings;
-  if (placed.size() < languages.size())
-    placed.resize(languages.size());
-  scorings.clear();
-  for (const std::size_t i : languages)
-    scorings.push_back(&ScoringModelOf(*models[i]));
-  for (const std::uint8_t byte : bytes.highPresent)
-    for (std::size_t k = 0; k < languages.size(); ++k)
-      placed[k][byte - 0x80] = places.Place(*scorings[k], languages[k], byte);
-  for (std::size_t k = 0; k < languages.size(); ++k) {
-    const std::size_t i = languages[k];
+  const PageEntries::Strip<std::uint16_t> kept = Entries().PairCosts(row);
+  // The bytes from 0x80 placed for a pair not costed before, in every
+  // language byte by byte, as a byte's places lie together; kept per thread.
+  thread_local std::array<ScoringModel::Placed, 0x80> placed;
+  for (const std::size_t i : languages) {
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
-    const std::array<ScoringModel::Placed, 0x80>& high = placed[k];
-    const auto at = [&](std::uint8_t byte) { return byte < 0x80 ? scoring.AsciiPlace(byte) : high[byte - 0x80]; };
+    bool highPlaced = false;
+    const auto costOf = [&](const BytePair& pair) {
+      if (!highPlaced) {
+        for (const std::uint8_t byte : bytes.highPresent)
+          placed[byte - 0x80] = places.Place(scoring, i, byte);
+        highPlaced = true;
+      }
+      const auto at = [&](std::uint8_t byte) { return byte < 0x80 ? scoring.AsciiPlace(byte) : placed[byte - 0x80]; };
+      return scoring.ConditionalCostAt(at(pair.first), at(pair.second));
+    };
     const std::uint64_t around = ContextCost(scoring, bytes.context);
     std::uint64_t cost = 0;
-    if (first) {
-      for (const BytePair& pair : bytes.pairs) {
-        cost += std::uint64_t(scoring.ConditionalCostAt(at(pair.first), at(pair.second))) * pair.count;
-        shifts += readings.Small(pair.first) && readings.Capital(pair.second) ? pair.count : 0;
+    for (const BytePair& pair : bytes.pairs) {
+      // Threads that make the same entry at once write the same.
+      static_assert(0xFF + weights::kAlphabetsMeet + 0xFF < 0xFFFF, "a pair's cost + 1 fits its entry");
+      std::uint16_t& entry = kept.first[pair.kind * kept.stride + i];
+      std::uint16_t held = __atomic_load_n(&entry, __ATOMIC_RELAXED);
+      if (held == 0) {
+        held = static_cast<std::uint16_t>(costOf(pair) + 1);
+        __atomic_store_n(&entry, held, __ATOMIC_RELAXED);
       }
-      first = false;
-    } else {
-      for (const BytePair& pair : bytes.pairs)
-        cost += std::uint64_t(scoring.ConditionalCostAt(at(pair.first), at(pair.second))) * pair.count;
+      cost += std::uint64_t(held - 1u) * pair.count;
     }
     cost += shifts * models[i]->caseShiftCost;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
