@@ -103,6 +103,13 @@ void CountLoneHighBytes(const std::string& sample, BytePairs& bytes) {
 
 BytePairs PairBytes(const std::string& sample) {
   BytePairs bytes;
+  // Without a byte from 0x80 there is no pair to count, nor a line that
+  // holds one: seven-bit text, which only its own charsets read.
+  unsigned char high = 0; // in one or a byte, which vectorises
+  for (const char c : sample)
+    high |= static_cast<unsigned char>(c);
+  if (high < 0x80)
+    return bytes;
   // Counted in place, in a table kept per thread; only the entries touched
   // are cleared again.
   thread_local const ZeroedBuffer<std::uint32_t> counts(1 << 16);
@@ -498,13 +505,37 @@ std::size_t AfterFirstBreak(const std::string& window) {
   return 0;
 }
 
+// Characters that IsTextCharacter() holds, told in a few compares without
+// a branch: printable ASCII, the line feed, and the alphabets, syllables
+// and ideographs below the surrogates and beyond private use.
+constexpr std::uint32_t SurelyText(char32_t c) {
+  const std::uint32_t u = c;
+  return std::uint32_t(u - 0x20u < 0x7Fu - 0x20u) | std::uint32_t(u == 0x0Au) | std::uint32_t(u - 0xA0u < 0xD800u - 0xA0u) |
+         std::uint32_t(u - 0xF900u < 0xFDD0u - 0xF900u) | std::uint32_t(u - 0xFDF0u < 0xFFFEu - 0xFDF0u);
+}
+
 // Why `text` cannot be text, or nothing.
 std::string ControlIn(const std::u32string& text) {
-  for (const char32_t c : text)
-    // Printable ASCII first, the commonest in any reading.
-    if ((c < 0x20 || c >= 0x7F) && !IsTextCharacter(c))
-      return "reads a control character, U+" + Hex(c, 4);
-  return {};
+  // Looked through a block at a time, which vectorises; a block that holds
+  // any other character is asked character by character.
+  constexpr std::size_t kBlock = 16;
+  const char32_t* const characters = text.data();
+  const auto exact = [&](std::size_t from, std::size_t to) -> std::string {
+    for (std::size_t i = from; i < to; ++i)
+      if (!IsTextCharacter(characters[i]))
+        return "reads a control character, U+" + Hex(characters[i], 4);
+    return {};
+  };
+  std::size_t at = 0;
+  for (; at + kBlock <= text.size(); at += kBlock) {
+    std::uint32_t sure = 1;
+    for (std::size_t i = 0; i < kBlock; ++i)
+      sure &= SurelyText(characters[at + i]);
+    if (sure == 0)
+      if (std::string control = exact(at, at + kBlock); !control.empty())
+        return control;
+  }
+  return exact(at, text.size());
 }
 
 // A page that composes is read from its table and the compositions learnt
