@@ -161,22 +161,25 @@ BytePairs PairBytes(const std::string& sample) {
       const auto key = static_cast<std::uint16_t>(previous << 8 | byte);
       if (counts[key]++ == 0)
         touched.push_back(key);
-      bytes.adjacentHighBytes = bytes.adjacentHighBytes || (byte >= 0x80 && previous >= 0x80);
     }
-    if (byte >= 0x80)
-      ++bytes.highCounts[byte];
     previous = byte;
   }
   flushLine();
+  std::sort(touched.begin(), touched.end());
+  bytes.pairs.reserve(touched.size());
+  for (const std::uint16_t key : touched) {
+    const auto first = std::uint8_t(key >> 8);
+    const auto second = std::uint8_t(key & 0xFF);
+    bytes.pairs.push_back({first, second, counts[key], PairKind(first, second)});
+    // Every byte from 0x80 is the second of the pair that it ends.
+    if (second >= 0x80)
+      bytes.highCounts[second] += counts[key];
+    bytes.adjacentHighBytes = bytes.adjacentHighBytes || (first >= 0x80 && second >= 0x80);
+  }
   for (unsigned byte = 0x80; byte < 256; ++byte)
     if (bytes.highCounts[byte] != 0)
       bytes.highPresent.push_back(static_cast<std::uint8_t>(byte));
   CountLoneHighBytes(sample, bytes);
-  std::sort(touched.begin(), touched.end());
-  bytes.pairs.reserve(touched.size());
-  for (const std::uint16_t key : touched)
-    bytes.pairs.push_back({std::uint8_t(key >> 8), std::uint8_t(key & 0xFF), counts[key],
-                           PairKind(std::uint8_t(key >> 8), std::uint8_t(key & 0xFF))});
   return bytes;
 }
 
