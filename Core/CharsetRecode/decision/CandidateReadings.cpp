@@ -66,6 +66,10 @@ struct BytePairs {
   // letter, shifts case inside a word.
   std::array<std::uint32_t, 256> afterSmallAscii{};
   std::array<std::uint32_t, 256> beforeCapitalAscii{};
+  // What `context` costs in each language, by its place among
+  // LanguageModels(): made at its first asking, for every page of a
+  // language asks the same (ContextCostIn).
+  mutable std::vector<std::uint64_t> contextCosts;
 };
 
 bool IsAsciiLetter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
@@ -419,6 +423,15 @@ std::uint64_t ContextCost(const ScoringModel& scoring, const AsciiLetters& conte
   return cost;
 }
 
+std::uint64_t ContextCostIn(const BytePairs& bytes, const LanguageModel& model, const ScoringModel& scoring) {
+  if (bytes.contextCosts.empty())
+    bytes.contextCosts.assign(LanguageModelCount(), UINT64_MAX);
+  std::uint64_t& cost = bytes.contextCosts[static_cast<std::size_t>(&model - LanguageModels())];
+  if (cost == UINT64_MAX)
+    cost = ContextCost(scoring, bytes.context);
+  return cost;
+}
+
 // A single-byte reading's languages, by the index of each in ModelsOf(row),
 // ranked by what its characters alone cost, and the ASCII letters around
 // them, the likeliest first, with that cost.
@@ -427,10 +440,12 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
   const std::vector<const LanguageModel*>& models = ModelsOf(row);
   const BytePlaces& places = PlacesOf(row);
   std::vector<std::pair<std::uint64_t, std::size_t>> ranked;
-  std::vector<const ScoringModel*> scoring;
+  ranked.reserve(models.size());
+  thread_local std::vector<const ScoringModel*> scoring;
+  scoring.clear();
   for (std::size_t i = 0; i < models.size(); ++i) {
     scoring.push_back(&ScoringModelOf(*models[i]));
-    ranked.emplace_back(ContextCost(*scoring[i], bytes.context), i);
+    ranked.emplace_back(ContextCostIn(bytes, *models[i], *scoring[i]), i);
   }
   // A byte's places in every model lie together.
   for (const std::uint8_t byte : bytes.highPresent)
@@ -468,7 +483,7 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
       const auto at = [&](std::uint8_t byte) { return byte < 0x80 ? scoring.AsciiPlace(byte) : placed[byte - 0x80]; };
       return scoring.ConditionalCostAt(at(pair.first), at(pair.second));
     };
-    const std::uint64_t around = ContextCost(scoring, bytes.context);
+    const std::uint64_t around = ContextCostIn(bytes, *models[i], scoring);
     std::uint64_t cost = 0;
     for (const BytePair& pair : bytes.pairs) {
       // Threads that make the same entry at once write the same.
