@@ -337,15 +337,52 @@ std::uint64_t CaseShiftsThroughTable(const BytePairs& bytes, const CharsetRow& r
   return shifts;
 }
 
-bool ComposesAny(const char32_t* table, const InputScan& scan) {
+// Byte values from 0x80, one bit each.
+using HighBytes = std::array<std::uint64_t, 2>;
+
+HighBytes PresentHighBytes(const InputScan& scan) {
+  HighBytes bits{};
   for (unsigned byte = 0x80; byte < 256; ++byte)
-    if (scan.present[byte] && table[byte] >= 0x300 && table[byte] <= 0x36F)
-      return true;
-  return false;
+    bits[(byte - 0x80) / 64] |= std::uint64_t(scan.present[byte]) << (byte % 64);
+  return bits;
 }
 
+bool AnyOf(const HighBytes& a, const HighBytes& b) { return ((a[0] & b[0]) | (a[1] & b[1])) != 0; }
+
+// What a single-byte page reads from 0x80 as no text, and as a combining
+// mark: the same for every input, made once for every page, so that most
+// pages are passed by a few instructions.
+struct PageBytes {
+  HighBytes noText{};
+  HighBytes marks{};
+};
+
+const PageBytes& PageBytesOf(const CharsetRow& row) {
+  static const std::vector<PageBytes> pages = [] {
+    std::vector<PageBytes> made(Charsets().size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      const CharsetRow& page = Charsets()[i];
+      if (page.kind != CharsetKind::SingleByte || page.table == nullptr)
+        continue;
+      for (unsigned byte = 0x80; byte < 256; ++byte) {
+        const std::uint64_t bit = std::uint64_t(1) << (byte % 64);
+        if (NoText(page, byte))
+          made[i].noText[(byte - 0x80) / 64] |= bit;
+        if (page.table[byte] >= 0x300 && page.table[byte] <= 0x36F)
+          made[i].marks[(byte - 0x80) / 64] |= bit;
+      }
+    }
+    return made;
+  }();
+  return pages[static_cast<std::size_t>(&row - Charsets().data())];
+}
+
+bool ComposesAny(const CharsetRow& row, const HighBytes& present) { return AnyOf(PageBytesOf(row).marks, present); }
+
 // Why a single-byte charset cannot have written the input, or nothing.
-std::string TableRefuses(const CharsetRow& row, const InputScan& scan) {
+std::string TableRefuses(const CharsetRow& row, const InputScan& scan, const HighBytes& present) {
+  if (!AnyOf(PageBytesOf(row).noText, present))
+    return {};
   const char32_t* table = row.table;
   for (unsigned byte = 0x80; byte < 256; ++byte) {
     if (!scan.present[byte] || !NoText(row, byte))
@@ -763,6 +800,8 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
   const BytePairs bytes = PairBytes(sample);
   const bool designated = HasSevenBitDesignations(sample);
   std::vector<CandidateReading> candidates;
+  candidates.reserve(Charsets().size() + std::size(kUnicodeRows));
+  const HighBytes present = PresentHighBytes(scan);
   for (const CharsetRow& row : Charsets()) {
     CandidateReading candidate;
     candidate.row = &row;
@@ -778,9 +817,9 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
         candidate.lostBecause = "no table reads it";
         break;
       }
-      candidate.lostBecause = TableRefuses(row, scan);
+      candidate.lostBecause = TableRefuses(row, scan, present);
       candidate.lostForAByte = !candidate.lostBecause.empty();
-      candidate.composes = candidate.Viable() && ComposesAny(row.table, scan);
+      candidate.composes = candidate.Viable() && ComposesAny(row, present);
       if (candidate.composes)
         ReadThroughIconv(candidate, pieces);
       break;
@@ -977,10 +1016,11 @@ bool SameText(const CandidateReading& a, const CandidateReading& b, const InputS
   const bool aTable = a.row->kind == CharsetKind::SingleByte && !a.composes;
   const bool bTable = b.row->kind == CharsetKind::SingleByte && !b.composes;
   if (aTable && bTable) {
+    // Without a branch a byte, which vectorises.
+    bool differ = false;
     for (unsigned byte = 0x80; byte < 256; ++byte)
-      if (scan.present[byte] && a.row->table[byte] != b.row->table[byte])
-        return false;
-    return true;
+      differ |= scan.present[byte] & (a.row->table[byte] != b.row->table[byte]);
+    return !differ;
   }
   if (aTable || bTable)
     return false;
