@@ -541,6 +541,14 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
   return fit;
 }
 
+// Every language of a page, by its index in ModelsOf(row), in that order.
+std::vector<std::size_t> EveryLanguageOf(const CharsetRow& row) {
+  std::vector<std::size_t> languages(ModelsOf(row).size());
+  for (std::size_t i = 0; i < languages.size(); ++i)
+    languages[i] = i;
+  return languages;
+}
+
 // What a charset reads of the scored pieces: the sample's first bytes, which
 // may end inside a character, and each window past the sample, which may
 // begin and end inside one too. A window is read from the first place where
@@ -640,6 +648,26 @@ void ReadThroughIconv(CandidateReading& candidate, const ScoredPieces& pieces) {
   candidate.lostBecause = ControlIn(text);
   if (candidate.Viable())
     candidate.text = std::move(text);
+}
+
+// Whether a page that composes read the sample as its table does, each
+// byte one character and nothing composed, with no windows past it: its
+// text's pairs are then the sample's byte pairs, each read through the
+// table, and it is scored from those as a page that does not compose. A
+// byte below 0x80 that the page reads as another character, a byte from
+// 0x80 that it reads as ASCII, or more pairs than a text's pairs count
+// (PairsOf), and its text is scored as text.
+bool ReadAsItsTable(const CandidateReading& candidate, const BytePairs& bytes, const InputScan& scan,
+                    const ScoredPieces& pieces) {
+  constexpr std::size_t kMostTextPairs = (1 << 14) / 2;
+  if (!candidate.composes || !pieces.windows->empty() || candidate.text.size() != pieces.first->size() ||
+      bytes.pairs.size() >= kMostTextPairs)
+    return false;
+  const char32_t* const table = candidate.row->table;
+  for (unsigned byte = 0; byte < 256; ++byte)
+    if (scan.present[byte] && (byte < 0x80 ? table[byte] != byte : table[byte] < 0x80))
+      return false;
+  return true;
 }
 
 // The rows of Unicode without a mark: no registry's, for the registry holds
@@ -919,6 +947,14 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       candidate.lostBecause = "no model of its languages";
       return;
     }
+    if (ReadAsItsTable(candidate, bytes, scan, pieces)) {
+      const LanguageFit fit = BestFitOfTable(*candidate.row, EveryLanguageOf(*candidate.row), bytes);
+      candidate.language = fit.model;
+      candidate.cost = fit.cost;
+      candidate.contextCost = fit.contextCost;
+      candidate.units = tableUnits;
+      return;
+    }
     candidate.pairs = PairsOf(candidate.text);
     // A page that composes shifts case as its table's letters do (a mark
     // between two letters aside); the multi-byte charsets write languages
@@ -949,7 +985,7 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     if (ModelsOf(*candidate->row).empty() || !SupersetReadsIt(*candidate, candidates))
       scoreText(*candidate);
   for (CandidateReading& candidate : candidates)
-    if (candidate.row->kind != CharsetKind::SingleByte || candidate.composes)
+    if ((candidate.row->kind != CharsetKind::SingleByte || candidate.composes) && !candidate.pairs.empty())
       candidate.units = Units(candidate.pairs);
   const auto weighedByContext = [](const CandidateReading& candidate) {
     return candidate.Viable() && candidate.language != nullptr && !IsUnmarkedUnicode(*candidate.row);
