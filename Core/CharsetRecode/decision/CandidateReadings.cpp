@@ -571,10 +571,12 @@ std::size_t AfterFirstBreak(const std::string& window) {
 // Characters that IsTextCharacter() holds, told in a few compares without
 // a branch: printable ASCII, the line feed, and the alphabets, syllables
 // and ideographs below the surrogates and beyond private use.
+// Compared as signed, which every vector unit compares without a bias: a
+// value beyond that is none of them.
 constexpr std::uint32_t SurelyText(char32_t c) {
-  const std::uint32_t u = c;
-  return std::uint32_t(u - 0x20u < 0x7Fu - 0x20u) | std::uint32_t(u == 0x0Au) | std::uint32_t(u - 0xA0u < 0xD800u - 0xA0u) |
-         std::uint32_t(u - 0xF900u < 0xFDD0u - 0xF900u) | std::uint32_t(u - 0xFDF0u < 0xFFFEu - 0xFDF0u);
+  const auto u = static_cast<std::int32_t>(c);
+  return std::uint32_t((u >= 0x20) & (u < 0x7F)) | std::uint32_t(u == 0x0A) | std::uint32_t((u >= 0xA0) & (u < 0xD800)) |
+         std::uint32_t((u >= 0xF900) & (u < 0xFDD0)) | std::uint32_t((u >= 0xFDF0) & (u < 0xFFFE));
 }
 
 // Why `text` cannot be text, or nothing.
