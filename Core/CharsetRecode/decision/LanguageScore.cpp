@@ -97,46 +97,55 @@ FoldedPairs PairsOf(const std::u32string& text) {
   while (slots < kMostSlots && slots < 2 * text.size())
     slots *= 2;
   const std::size_t most = slots / 2;
-  thread_local const ZeroedBuffer<Slot> kept(kMostSlots);
-  thread_local std::vector<std::uint32_t> keptOrder;
-  Slot* const table = kept.data();
-  std::vector<std::uint32_t>& order = keptOrder; // the slots taken, in the order their pairs came
-  const int shift = 64 - __builtin_ctzll(slots);
-  order.clear();
+  thread_local const ZeroedBuffer<Slot> keptSlots(kMostSlots);
+  thread_local const ZeroedBuffer<std::uint32_t> keptOrder(kMostSlots / 2);
+  Slot* const table = keptSlots.data();
+  std::uint32_t* const order = keptOrder.data(); // the slots taken, in the order their pairs came
+  std::size_t taken = 0;
   // Cleared on every way out, an exception's too, for the next text.
   struct Clear {
     Slot* table;
-    const std::vector<std::uint32_t>& order;
+    const std::uint32_t* order;
+    const std::size_t& taken;
     ~Clear() {
-      for (const std::uint32_t slot : order)
-        table[slot] = {};
+      for (std::size_t i = 0; i < taken; ++i)
+        table[order[i]] = {};
     }
-  } clear{table, order};
-  const std::array<std::uint16_t, kFoldedAtOnce>& foldedAtOnce = FoldedAtOnce();
+  } clear{table, order, taken};
+  const int shift = 64 - __builtin_ctzll(slots);
+  const std::size_t mask = slots - 1;
+  const std::uint16_t* const foldedAtOnce = FoldedAtOnce().data();
   char32_t previous = U' ';
   for (const char32_t c : text) {
     const char32_t folded = c < kFoldedAtOnce ? char32_t(foldedAtOnce[c]) : Fold(c);
-    if (folded == U' ' && previous == U' ')
+    // Two ASCII characters make no pair, and a run of word boundaries is
+    // one: either way the character is the next one's previous.
+    if ((folded | previous) < 0x80) {
+      previous = folded;
       continue;
-    if (folded >= 0x80 || previous >= 0x80) {
-      if (order.size() >= most)
-        break;
-      const std::uint64_t key = std::uint64_t(previous) << 32 | folded;
-      std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
-      while (table[slot].key != key && table[slot].key != 0)
-        slot = (slot + 1) & (slots - 1);
-      if (table[slot].key == 0) {
-        order.push_back(static_cast<std::uint32_t>(slot));
-        table[slot].key = key;
-      }
-      ++table[slot].count;
     }
+    if (taken >= most)
+      break;
+    const std::uint64_t key = std::uint64_t(previous) << 32 | folded;
+    Slot* slot = table + static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+    // Most pairs of a text come again, at the first slot they hash to.
+    if (__builtin_expect(slot->key != key, 0)) {
+      while (slot->key != key && slot->key != 0)
+        slot = table + ((static_cast<std::size_t>(slot - table) + 1) & mask);
+      if (slot->key == 0) {
+        order[taken++] = static_cast<std::uint32_t>(slot - table);
+        slot->key = key;
+      }
+    }
+    ++slot->count;
     previous = folded;
   }
   FoldedPairs pairs;
-  pairs.reserve(order.size());
-  for (const std::uint32_t slot : order)
-    pairs.push_back({char32_t(table[slot].key >> 32), char32_t(table[slot].key), std::uint32_t(table[slot].count)});
+  pairs.reserve(taken);
+  for (std::size_t i = 0; i < taken; ++i) {
+    const Slot& held = table[order[i]];
+    pairs.push_back({char32_t(held.key >> 32), char32_t(held.key), std::uint32_t(held.count)});
+  }
   return pairs;
 }
 
