@@ -57,3 +57,15 @@ TEST(ControlCharacter, TheFirstOfSeveralIsNamed) {
   bytes.replace(4 * 3, 4, std::string("\x85\0\0\0", 4));
   EXPECT_EQ(ReadUnicode("UTF-32LE", bytes, false).lostBecause, "reads a control character, U+0085");
 }
+
+// A byte of binary data is a control that text does not hold, shift out and
+// in aside where they shift: every byte value, both ways.
+TEST(ControlCharacter, BinaryBytesAreTheControlsTextDoesNotHold) {
+  for (unsigned byte = 0; byte < 256; ++byte)
+    for (const bool shifts : {false, true}) {
+      const bool shift = byte == 0x0E || byte == 0x0F;
+      EXPECT_EQ(IsBinaryByte(static_cast<std::uint8_t>(byte), shifts),
+                byte < 0x80 && !IsTextCharacter(byte) && !(shifts && shift))
+          << byte << (shifts ? " with shifts" : "");
+    }
+}
