@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 
 #include "../detail/UnmarkedUnicode.h"
 #include "CharsetReading.h"
@@ -37,7 +38,7 @@ struct BytePair {
   std::uint8_t first;
   std::uint8_t second;
   std::uint32_t count;
-  std::uint16_t kind; // PairKind() of the two
+  std::uint16_t costsAt; // where the costs of its kind lie (PlaceOfPairKind)
 };
 
 // A pair's bytes are a space, a small ASCII letter or a byte from 0x80, one
@@ -50,7 +51,9 @@ constexpr std::size_t ByteKind(std::uint8_t byte) {
 constexpr std::uint16_t PairKind(std::uint8_t first, std::uint8_t second) {
   return static_cast<std::uint16_t>(ByteKind(first) * kByteKinds + ByteKind(second));
 }
-static_assert(kPairKinds <= 0x10000, "a pair's kind fits 16 bits");
+static_assert(kPairKinds < 0xFFFF, "a pair's kind, and its place + 1, fit 16 bits");
+// Defined with the entries that it places (PageEntries).
+std::uint16_t PlaceOfPairKind(std::uint16_t kind);
 struct BytePairs {
   std::vector<BytePair> pairs;
   std::array<std::uint32_t, 256> highCounts{};
@@ -174,7 +177,7 @@ BytePairs PairBytes(const std::string& sample) {
   for (const std::uint16_t key : touched) {
     const auto first = std::uint8_t(key >> 8);
     const auto second = std::uint8_t(key & 0xFF);
-    bytes.pairs.push_back({first, second, counts[key], PairKind(first, second)});
+    bytes.pairs.push_back({first, second, counts[key], PlaceOfPairKind(PairKind(first, second))});
     // Every byte from 0x80 is the second of the pair that it ends.
     if (second >= 0x80)
       bytes.highCounts[second] += counts[key];
@@ -197,12 +200,15 @@ BytePairs PairBytes(const std::string& sample) {
 // and model, so that a short input's few bytes touch a few pages of them;
 // the readings, a page's together, are few. So do a pair's costs, kept
 // for every pair of bytes that a page's models have costed once: each
-// reading of the same pair in the same page and model is one load.
+// reading of the same pair in the same page and model is one load. The
+// kinds of pair lie in the order they first came, so that the few that
+// inputs hold fill a few pages, which threads that start at once do not
+// each fault in.
 class PageEntries {
 public:
   PageEntries()
       : placesAt_(Charsets().size()), readings_(0x80 * Charsets().size()), places_(PlacesCount()),
-        pairCosts_(kPairKinds * placesStride_) {}
+        pairCosts_(kPairKinds * placesStride_), kindPlaces_(kPairKinds) {}
 
   // A page's entries: its first, and how far apart its bytes' lie.
   template <typename Entry> struct Strip {
@@ -213,10 +219,24 @@ public:
   Strip<std::uint32_t> Places(const CharsetRow& row) const {
     return {places_.data() + placesAt_[RowOf(row)], placesStride_};
   }
-  // By PairKind(), the cost + 1 of the pair in each of the page's models;
-  // 0 not made.
+  // By the place of the pair's kind, the cost + 1 of the pair in each of
+  // the page's models; 0 not made.
   Strip<std::uint16_t> PairCosts(const CharsetRow& row) const {
     return {pairCosts_.data() + placesAt_[RowOf(row)], placesStride_};
+  }
+  // The place of a PairKind() among the pair costs, given at its first
+  // asking and kept.
+  std::uint16_t PlaceOfKind(std::uint16_t kind) const {
+    std::uint16_t held = __atomic_load_n(&kindPlaces_[kind], __ATOMIC_RELAXED);
+    if (held == 0) {
+      const std::lock_guard<std::mutex> lock(placing_);
+      held = __atomic_load_n(&kindPlaces_[kind], __ATOMIC_RELAXED);
+      if (held == 0) {
+        held = ++kindsPlaced_;
+        __atomic_store_n(&kindPlaces_[kind], held, __ATOMIC_RELAXED);
+      }
+    }
+    return held - 1;
   }
 
 private:
@@ -234,12 +254,17 @@ private:
   ZeroedBuffer<std::uint64_t> readings_;
   ZeroedBuffer<std::uint32_t> places_;
   ZeroedBuffer<std::uint16_t> pairCosts_;
+  ZeroedBuffer<std::uint16_t> kindPlaces_; // by PairKind(), its place + 1; 0 none yet
+  mutable std::mutex placing_;
+  mutable std::uint16_t kindsPlaced_ = 0; // under placing_
 };
 
 const PageEntries& Entries() {
   static const PageEntries entries;
   return entries;
 }
+
+std::uint16_t PlaceOfPairKind(std::uint16_t kind) { return Entries().PlaceOfKind(kind); }
 
 // A single-byte charset's bytes as the models count them: the same for
 // every input, made at a byte's first reading in the charset and kept, so
@@ -525,7 +550,7 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
     for (const BytePair& pair : bytes.pairs) {
       // Threads that make the same entry at once write the same.
       static_assert(0xFF + weights::kAlphabetsMeet + 0xFF < 0xFFFF, "a pair's cost + 1 fits its entry");
-      std::uint16_t& entry = kept.first[pair.kind * kept.stride + i];
+      std::uint16_t& entry = kept.first[pair.costsAt * kept.stride + i];
       std::uint16_t held = __atomic_load_n(&entry, __ATOMIC_RELAXED);
       if (held == 0) {
         held = static_cast<std::uint16_t>(costOf(pair) + 1);
