@@ -1079,11 +1079,10 @@ bool SameText(const CandidateReading& a, const CandidateReading& b, const InputS
   const bool aTable = a.row->kind == CharsetKind::SingleByte && !a.composes;
   const bool bTable = b.row->kind == CharsetKind::SingleByte && !b.composes;
   if (aTable && bTable) {
-    // Without a branch a byte, which vectorises.
-    bool differ = false;
     for (unsigned byte = 0x80; byte < 256; ++byte)
-      differ |= scan.present[byte] & (a.row->table[byte] != b.row->table[byte]);
-    return !differ;
+      if (scan.present[byte] && a.row->table[byte] != b.row->table[byte])
+        return false;
+    return true;
   }
   if (aTable || bTable)
     return false;
