@@ -8,6 +8,9 @@ function(charsetrecode_target_options target)
     VISIBILITY_INLINES_HIDDEN ON)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${CHARSETRECODE_WERROR}>:-Werror>)
+    # Each function and object a section of its own, for a link that leaves
+    # out what is never called (the tool's).
+    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
     if(CHARSETRECODE_SANITIZE)
       target_compile_options(${target} PRIVATE -fsanitize=${CHARSETRECODE_SANITIZE} -fno-omit-frame-pointer
                                                -fno-sanitize-recover=all)

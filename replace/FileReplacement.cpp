@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -68,15 +67,6 @@ void KeepWhatItOwned(DataOutputFile& file, const DataInputFile& original, bool d
 
 } // namespace
 
-std::uint32_t CurrentUmask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.compare(0, 6, "Umask:") == 0)
-      return static_cast<std::uint32_t>(std::stoul(line.substr(6), nullptr, 8));
-  return 022;
-}
-
 FileReplacement FileReplacement::Begin(Kind kind, const TargetFile& target, Words words, Options options,
                                        ReplacementHooks& hooks) {
   FileReplacement replacement;
@@ -89,15 +79,16 @@ FileReplacement FileReplacement::Begin(Kind kind, const TargetFile& target, Word
   if (target.folder && !options.dry)
     for (const auto& [name, why] : RemoveLeftoversOnce(*target.folder))
       hooks.LeftAlone(target.folder->PathOf(name).utf8string(), why);
+  // A new name's file has the mode the umask leaves, as iconv's OUT has,
+  // from the system itself: reading the umask costs more than the file.
+  const mode_t mode = kind == Kind::FreeName ? 0666 : 0600;
   hooks.Whole([&] {
     // No folder to make it in: the path's own failure tells why.
     replacement.file_ = target.folder
-                            ? DataOutputFile::CreateBeside(target.folder, target.name, ioPath(target.path))
-                            : DataOutputFile::CreateBeside(ioPath(target.path));
+                            ? DataOutputFile::CreateBeside(target.folder, target.name, ioPath(target.path), mode)
+                            : DataOutputFile::CreateBeside(ioPath(target.path), mode);
     replacement.held_ = hooks.Made(replacement.file_->TemporaryPath().utf8string());
   });
-  if (kind == Kind::FreeName)
-    replacement.file_->SetPermissions(0666 & ~CurrentUmask());
   return replacement;
 }
 

@@ -111,14 +111,15 @@ boost::intrusive_ptr<DataOutputFile> DataOutputFile::FromDescriptor(int descript
   return output;
 }
 
-boost::intrusive_ptr<DataOutputFile> DataOutputFile::CreateBeside(const ioPath& target) {
+boost::intrusive_ptr<DataOutputFile> DataOutputFile::CreateBeside(const ioPath& target, mode_t mode) {
   std::string name;
   auto folder = Folder::OfFile(target, name, "Cannot create");
-  return CreateBeside(std::move(folder), name, target);
+  return CreateBeside(std::move(folder), name, target, mode);
 }
 
 boost::intrusive_ptr<DataOutputFile> DataOutputFile::CreateBeside(boost::intrusive_ptr<const Folder> folder,
-                                                                  const std::string& name, const ioPath& target) {
+                                                                  const std::string& name, const ioPath& target,
+                                                                  mode_t mode) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
     TARSEL_THROW_SYSTEM_ERROR("Cannot create", target, EISDIR);
   if (std::strlen(name.c_str()) != name.size())
@@ -129,14 +130,14 @@ boost::intrusive_ptr<DataOutputFile> DataOutputFile::CreateBeside(boost::intrusi
     TARSEL_THROW_SYSTEM_ERROR("Cannot create", target, EPERM);
   const int at = folder->Descriptor();
   std::string temporaryName;
-  int descriptor = detail::system::openat(at, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  int descriptor = detail::system::openat(at, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without nameless files: a hidden name, made as
     // mkostemp makes one, but in the folder already open.
     for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
       temporaryName = detail::NewTemporaryName();
       descriptor = detail::system::openat(at, temporaryName.c_str(),
-                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
       if (descriptor < 0 && errno != EEXIST)
         break;
     }

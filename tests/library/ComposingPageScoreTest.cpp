@@ -25,7 +25,8 @@ const CandidateReading& ReadingAs(const std::vector<CandidateReading>& readings,
 
 // Vietnamese words of small letters from 0x80 alone, so that no ASCII
 // letter, shift of case or lone letter takes part: the score is that of the
-// text's pairs alone, whichever way it is made.
+// text's pairs and its characters alone between boundaries (the mark after
+// a space), whichever way it is made.
 TEST(ComposingPageScore, IsThatOfItsTextWhetherOrNotAnythingComposed) {
   const struct {
     const char* page;
@@ -57,11 +58,12 @@ TEST(ComposingPageScore, IsThatOfItsTextWhetherOrNotAnythingComposed) {
         continue;
       ++scored;
       ASSERT_TRUE(reading.composes) << page.page << ", " << c.what;
-      const FoldedPairs pairs = PairsOf(reading.text);
+      AloneCharacters alone;
+      const FoldedPairs pairs = PairsOf(reading.text, &alone);
       std::uint64_t units = 0;
       for (const FoldedPair& pair : pairs)
         units += pair.count;
-      const LanguageFit fit = BestFit(ModelsOf(*reading.row), pairs, AsciiLetters{});
+      const LanguageFit fit = BestFit(ModelsOf(*reading.row), pairs, AsciiLetters{}, 0, alone);
       EXPECT_EQ(reading.cost, fit.cost) << page.page << ", " << c.what;
       EXPECT_EQ(reading.units, units) << page.page << ", " << c.what;
       EXPECT_EQ(reading.language, fit.model) << page.page << ", " << c.what;

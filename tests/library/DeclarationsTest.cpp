@@ -41,6 +41,9 @@ std::vector<Case> Cases() {
       {"css", "@charset \"ISO-8859-15\";\nbody{}", {"ISO-8859-15"}, "@charset \"UTF-8\";\nbody{}"},
       {"css_not_as_css_reads_it", "@charset 'ISO-8859-15';", {}, ""},
       {"emacs", "/* -*- mode: c; coding: latin-1 -*- */\n", {"latin-1"}, "/* -*- mode: c; coding: utf-8 -*- */\n"},
+      // The words searched for where they end the head, and after a start that is not one.
+      {"emacs_to_the_heads_end", "-*-coding:koi8-r-*-", {"koi8-r"}, "-*-coding:utf-8-*-"},
+      {"html_meta_after_a_false_start", "<me<<META charset=cp1250>", {"cp1250"}, "<me<<META charset=utf-8>"},
       {"vim_modeline_on_the_second_line", "#!/usr/bin/python\n# vim: set fileencoding=cp1252 :\nx = 1\n", {"cp1252"},
        "#!/usr/bin/python\n# vim: set fileencoding=utf-8 :\nx = 1\n"},
       {"python", "#!/usr/bin/env python\n# coding=GB18030\nprint()\n", {"GB18030"},

@@ -30,6 +30,12 @@ bool HasCharacter(const LanguageModel& model, char32_t c) {
   return std::binary_search(model.characters, model.characters + model.characterCount, c);
 }
 
+// Where an ASCII letter after a letter or a boundary (' ') lies among a
+// model's ASCII pair costs: 26 rows after "a" to "z", then the boundary's.
+std::size_t AsciiPairIndexOf(char before, char letter) {
+  return std::size_t(before == ' ' ? 26 : before - 'a') * 26 + std::size_t(letter - 'a');
+}
+
 // The cost of one folded character, or of a pair of them.
 unsigned Cost(const LanguageModel& model, const std::u32string& text) {
   if (text.size() == 1) {
@@ -112,6 +118,16 @@ TEST(LanguageModels, KnowEachScriptsLetters) {
   // French sets its quotes apart with spaces; German closes „so“ with a
   // mark that Unicode counts as opening, glued to the word.
   EXPECT_GT(Find("fr")->openingAfterLetterCost, Find("de")->openingAfterLetterCost);
+  // The ASCII words' letters, in pairs, tell the languages apart: "th" is
+  // English, "ch" Czech as well, "ij" Dutch; a Cyrillic text's Latin words
+  // are names and markup, English-like.
+  const auto asciiPair = [](const char* tag, char before, char letter) {
+    return unsigned(Find(tag)->asciiPairCosts[AsciiPairIndexOf(before, letter)]);
+  };
+  EXPECT_LT(asciiPair("en", 't', 'h'), asciiPair("cs", 't', 'h'));
+  EXPECT_LT(asciiPair("nl", 'i', 'j'), asciiPair("en", 'i', 'j'));
+  EXPECT_LT(asciiPair("ru", 't', 'h'), asciiPair("cs", 't', 'h'));
+  EXPECT_LT(asciiPair("it", ' ', 'q'), asciiPair("pl", ' ', 'q'));
   EXPECT_EQ(Find("sr-Latn")->script, Script::Latin);
   EXPECT_EQ(Find("sr-Cyrl")->script, Script::Cyrillic);
   EXPECT_EQ(Find("vi")->script, Script::Latin);

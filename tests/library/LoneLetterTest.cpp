@@ -58,7 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
              "ISO-8859-1", nullptr, "ISO-8859-5"},
         // "à" is Hebrew in WINDOWS-1255.
         Case{"french_a_between_words", "Il est parti à la gare pour le train de minuit.", "WINDOWS-1252",
-             "WINDOWS-1252", "WINDOWS-1255"}),
+             "WINDOWS-1252", "WINDOWS-1255"},
+        // MACINTOSH's quotes around an empty name are "т у" in KOI8-R: two
+        // lone letters, not each the other's word.
+        Case{"quotes_around_a_name", "Toegang tot de eigenschap ‘ ’ op het document is geweigerd.", "MACINTOSH",
+             nullptr, "KOI8-R"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -18,34 +18,46 @@ using namespace Tarsel::Core::decision;
 
 namespace {
 
-// The rule written plainly.
-FoldedPairs PlainPairsOf(const std::u32string& text) {
+// The rule written plainly; and the characters from U+0080 that stand
+// alone between two boundaries, in the order they first come, throughout.
+FoldedPairs PlainPairsOf(const std::u32string& text, AloneCharacters& alone) {
   std::size_t slots = 64;
   while (slots < (1 << 14) && slots < 2 * text.size())
     slots *= 2;
   FoldedPairs pairs;
   std::map<std::pair<char32_t, char32_t>, std::size_t> places;
+  char32_t beforePrevious = U'x';
   char32_t previous = U' ';
   for (const char32_t c : text) {
     const char32_t folded = Fold(c);
     if (folded == U' ' && previous == U' ')
       continue;
-    if (folded >= 0x80 || previous >= 0x80) {
-      if (pairs.size() >= slots / 2)
-        break;
+    if (folded == U' ' && previous >= 0x80 && beforePrevious == U' ') {
+      const auto at = std::find_if(alone.begin(), alone.end(), [&](const auto& seen) { return seen.first == previous; });
+      if (at == alone.end())
+        alone.emplace_back(previous, 1);
+      else
+        ++at->second;
+    }
+    if ((folded >= 0x80 || previous >= 0x80) && pairs.size() < slots / 2) {
       const auto [at, added] = places.emplace(std::make_pair(previous, folded), pairs.size());
       if (added)
         pairs.push_back({previous, folded, 0});
       ++pairs[at->second].count;
     }
+    beforePrevious = previous;
     previous = folded;
   }
   return pairs;
 }
 
 void ExpectPairsAsPlain(const std::u32string& text, const std::string& what) {
-  const FoldedPairs ours = PairsOf(text);
-  const FoldedPairs plain = PlainPairsOf(text);
+  AloneCharacters alone, plainAlone;
+  const FoldedPairs ours = PairsOf(text, &alone);
+  const FoldedPairs plain = PlainPairsOf(text, plainAlone);
+  EXPECT_EQ(alone, plainAlone) << what;
+  const FoldedPairs without = PairsOf(text);
+  ASSERT_EQ(without.size(), ours.size()) << what;
   ASSERT_EQ(ours.size(), plain.size()) << what;
   for (std::size_t i = 0; i < ours.size(); ++i) {
     EXPECT_EQ(ours[i].first, plain[i].first) << what << ", pair " << i;
@@ -86,6 +98,7 @@ TEST(TextPairs, AreThePlainRulesPairs) {
       {"Latin with accents, capitals and runs of boundaries", U"aeioustnrÉéèàçÀ  ,.\n"},
       {"Cyrillic among ASCII", U"абвгдеёжАБВГДabc  \t"},
       {"ideographs, which repeat their pairs", U"中文字的是了我"},
+      {"letters alone between boundaries", U"à a é ç  ü\n"},
   };
   for (const auto& kind : kinds)
     for (const std::size_t length : {1, 2, 31, 32, 33, 1000, 5000})
@@ -99,6 +112,8 @@ TEST(TextPairs, StopAtHalfTheSlotsTheLengthAsksFor) {
   std::u32string ideographs;
   for (char32_t c = 0x4E00; c < 0x4E00 + 400; ++c)
     ideographs += c;
+  // And letters alone between spaces, past the last pair counted too.
+  ideographs += U"     ééé";
   for (const std::size_t length : {100, 4096, 8191, 8192, 8193, 20000}) {
     const std::u32string text = Drawn(random, ideographs, length);
     ExpectPairsAsPlain(text, "ideographs, " + std::to_string(length));

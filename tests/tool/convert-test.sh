@@ -167,8 +167,8 @@ check "UTF-16 with a mark, to UTF-16 --no-mark" marked16.txt 004100e9
 expect "in place, standard input" 2 "" "^charset-recode: convert: --in-place cannot convert standard input; type 'charset-recode convert --to KOI8-R - OUT'" -- \
   "$tool" convert --to KOI8-R --in-place -
 mkdir -p tree/sub && cp ru-before.txt tree/sub/a.txt && cp ru-before.txt tree/b.txt
-expect "-r -n" 0 "tree/b.txt: WINDOWS-1251 (content; Russian, 65.4 bits ahead) -> KOI8-R
-tree/sub/a.txt: WINDOWS-1251 (content; Russian, 65.4 bits ahead) -> KOI8-R" "^charset-recode: 2 would convert; a dry run, nothing written$" -- \
+expect "-r -n" 0 "tree/b.txt: WINDOWS-1251 (content; Russian, 57.4 bits ahead) -> KOI8-R
+tree/sub/a.txt: WINDOWS-1251 (content; Russian, 57.4 bits ahead) -> KOI8-R" "^charset-recode: 2 would convert; a dry run, nothing written$" -- \
   "$tool" convert --to KOI8-R --in-place -r -n tree
 check "-r -n writes nothing" tree/b.txt "$(hex <ru-before.txt)"
 expect "-r" 0 "" "^charset-recode: 2 converted$" -- "$tool" convert --to KOI8-R --in-place -r tree

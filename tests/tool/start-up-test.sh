@@ -79,18 +79,26 @@ expect "a conversion from a named charset without uchardet" 0 "" '^$' -- \
 cmp -s "$work/without.txt" "$work/converted.txt" || fail "the conversion without uchardet differs"
 
 ## a thread waits for signals only where a new file could be left behind
-# waiting_while OUT: converts standard input, from a FIFO held open, into
-# OUT; once the tool waits for more, how many of its threads wait for a
-# signal in $waiting (a sanitizer's threads wait for none); then ended by
-# SIGTERM, its status in $ended.
+# waiting_while OUT [RUNNER...]: converts standard input, from a FIFO held
+# open, into OUT, by the tool or by RUNNER; once the tool waits for more, how
+# many of its threads wait for a signal in $waiting (a sanitizer's threads
+# wait for none); then ended by SIGTERM, its status in $ended. With RUNNER
+# the text is long enough for the conversion to begin, its temporary file
+# made.
 waiting_while() {
+  local out=$1
+  shift
+  local made=false
+  [ $# -gt 0 ] && made=true || set -- "$tool"
   rm -f "$work/fifo" && mkfifo "$work/fifo"
-  "$tool" to-utf8 --from KOI8-R - "$1" <"$work/fifo" >/dev/null &
+  "$@" to-utf8 --from KOI8-R - "$out" <"$work/fifo" >/dev/null &
   local runner=$!
   exec 7>"$work/fifo"
   printf 'text' >&7
+  $made && head -c 70000 /dev/zero | tr '\0' 'a' >&7
   for _ in $(seq 200); do
-    grep -q pipe_read "/proc/$runner/wchan" 2>/dev/null && break
+    grep -q pipe_read "/proc/$runner/wchan" 2>/dev/null &&
+      { ! $made || ls -A "$work" | grep -q '^\.charset-recode'; } && break
     sleep 0.05
   done
   waiting=$(cat "/proc/$runner/task"/*/wchan | grep -c sigtimedwait)
@@ -99,16 +107,26 @@ waiting_while() {
   ended=$?
   exec 7>&-
 }
-#  OUT | threads waiting for a signal | why
-while IFS='|' read -r out want why; do
-  waiting_while "$out"
+#  OUT | a named temporary file | threads waiting for a signal | why
+while IFS='|' read -r out named want why; do
+  if [ "$named" = yes ]; then
+    if [ -z "${TARSEL_IO_SEAMS:-}" ] || [ -z "${TARSEL_IO_SEAMS_TOOL:-}" ]; then
+      echo "SKIP a named new file: TARSEL_IO_SEAMS and TARSEL_IO_SEAMS_TOOL name no test build of the host layer"
+      continue
+    fi
+    waiting_while "$out" env LD_LIBRARY_PATH="$TARSEL_IO_SEAMS" TARSEL_IO_NO_TMPFILE=1 "$TARSEL_IO_SEAMS_TOOL"
+  else
+    waiting_while "$out"
+  fi
   [ "$waiting" -eq "$want" ] || fail "into $out $waiting of the tool's threads wait for a signal, want $want: $why"
   [ "$ended" -eq 143 ] || fail "into $out SIGTERM ended the tool with $ended, want 143"
+  [ "$out" = - ] || [ ! -e "$out" ] || fail "into $out SIGTERM left OUT"
+  [ -z "$(ls -A "$work" | grep '^\.charset-recode')" ] || fail "into $out SIGTERM left $(ls -A "$work" | grep '^\.charset-recode')"
 done <<EOF
--|0|nothing to remove, a signal ends it as any program
-$work/new.txt|1|to remove the new file
+-|no|0|nothing to remove, a signal ends it as any program
+$work/new.txt|no|0|a nameless new file goes with the process: a signal ends it as any program
+$work/named.txt|yes|1|to remove the new file's temporary name
 EOF
-[ -z "$(ls -A "$work" | grep '^\.charset-recode')" ] || fail "SIGTERM left $(ls -A "$work" | grep '^\.charset-recode')"
 for _ in $(seq 20); do cat "$koi8"; done >"$work/large.txt"
 expect "into standard output past the file-size limit" 1 "" \
   "^charset-recode: $work/large.txt: Write '-' failed: File too large; standard output holds the text before it$" -- \

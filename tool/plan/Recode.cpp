@@ -38,9 +38,10 @@ int ConvertOne(const Invocation& invocation) {
     return 1;
   }
   // Into a descriptor or a device nothing is left to remove, and a signal
-  // ends the tool as it ends any program: no thread waits for one.
+  // ends the tool as it ends any program: no thread waits for one. One file
+  // is made on this thread alone.
   if (sink->MakesFiles())
-    RemoveTemporaryFilesOnSignals();
+    RemoveTemporaryFilesOnSignalsOnOneThread();
   JobReport report(ReportAsked(invocation), 1);
   Plan plan = MakePlan(invocation, {in, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
   report.Done(0, CarryOut(invocation, plan, *sink));

@@ -22,6 +22,11 @@ namespace {
 // racing the threads that make them.
 std::shared_mutex naming;
 std::atomic<bool> signalArrived{false};
+// The signals' thread runs: from then on every thread keeps them blocked.
+std::atomic<bool> signalsTaken{false};
+// A job on one thread: until a temporary file has a name, a naming window
+// holds the signals back itself, which costs no thread.
+std::atomic<bool> windowsHoldSignals{false};
 std::mutex registering;
 std::multiset<std::string> registered;
 
@@ -59,6 +64,15 @@ void TakeSignals() {
   }
   ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::thread(EndBySignals, signals).detach();
+  signalsTaken.store(true);
+}
+
+sigset_t EndingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    sigaddset(&signals, signal);
+  return signals;
 }
 
 } // namespace
@@ -69,15 +83,25 @@ void RemoveTemporaryFilesOnSignals() {
   std::call_once(once, TakeSignals);
 }
 
+void RemoveTemporaryFilesOnSignalsOnOneThread() { windowsHoldSignals.store(true); }
+
 // Once a signal has come no window takes the lock any more, so that the
 // signal's thread gets it as soon as the open ones close.
 NamingWindow::NamingWindow() : locked_(!signalArrived.load()) {
+  if (windowsHoldSignals.load() && !signalsTaken.load()) {
+    const sigset_t signals = EndingSignals();
+    held_ = ::pthread_sigmask(SIG_BLOCK, &signals, &before_) == 0;
+  }
   if (locked_)
     naming.lock_shared();
 }
 NamingWindow::~NamingWindow() {
   if (locked_)
     naming.unlock_shared();
+  // A signal that came meanwhile ends the process now, the step done whole;
+  // unless the signals' thread started in the window, which takes it.
+  if (held_ && !signalsTaken.load())
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 bool NamingWindow::SignalArrived() const noexcept { return !locked_ || signalArrived.load(); }
 
@@ -95,6 +119,9 @@ void AwaitTheEndOnASignal() {
 TemporaryFileGuard::TemporaryFileGuard(std::string path) : path_(std::move(path)) {
   if (path_.empty())
     return;
+  // A named file outlives the window that made it: only the signals' thread
+  // can remove it whenever a signal comes.
+  RemoveTemporaryFilesOnSignals();
   const std::lock_guard<std::mutex> lock(registering);
   registered.insert(path_);
 }

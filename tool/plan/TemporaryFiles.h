@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace charset_recode {
@@ -12,6 +14,13 @@ namespace charset_recode {
 // blocked.
 void RemoveTemporaryFilesOnSignals();
 
+// The same for a job whose files are all made on the calling thread, with
+// no other thread started: each naming window blocks the signals while it
+// lasts, so that one that comes waits for the step to end, and the
+// signals' thread starts only once a temporary file has a name (where the
+// file system makes no nameless files).
+void RemoveTemporaryFilesOnSignalsOnOneThread();
+
 // Makes a write past a file-size limit fail with EFBIG, which the tool
 // reports, instead of ending the process.
 void FailWritesPastTheSizeLimit();
@@ -22,6 +31,7 @@ void AwaitTheEndOnASignal();
 
 // While it lives, a signal waits to end the process: for the steps that
 // make a new file or give it a name, which must happen whole or not at all.
+// Made on the thread that runs the step.
 // Once a signal has come, SignalArrived() says so, and nothing new is to be
 // made.
 class NamingWindow {
@@ -35,6 +45,8 @@ public:
 
 private:
   bool locked_;
+  bool held_ = false; // the signals blocked here, and the mask before
+  sigset_t before_{};
 };
 
 // While it lives, the file at `path` is removed if a signal ends the

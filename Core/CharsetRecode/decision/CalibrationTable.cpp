@@ -1,5 +1,5 @@
 // Written by scripts/make-calibration from decision/calibration/held-out-counts.tsv
-// (23901 held-out samples); do not edit: count again, or change the rules, and run
+// (22251 held-out samples); do not edit: count again, or change the rules, and run
 // the script again.
 
 #include "CalibrationTable.h"
@@ -14,25 +14,19 @@ namespace {
 // margin (UINT32_MAX) where the held-out set saw a wrong leader at every lead.
 const CalibratedMargin kMargins[] = {
     {0, 1, UINT32_MAX},
-    {0, 2, 16},
-    {0, 3, 14},
-    {0, 4, 10},
-    {0, 16, 8},
-    {0, 512, 1},
+    {0, 2, 10},
+    {0, 6, 8},
+    {0, 768, 6},
+    {0, 1024, 1},
     {6, 1, UINT32_MAX},
-    {6, 2, 16},
-    {6, 3, 14},
-    {6, 24, 8},
-    {6, 512, 1},
-    {14, 1, UINT32_MAX},
-    {14, 2, 14},
-    {14, 4, 1},
+    {6, 2, 12},
+    {6, 8, 1},
 };
 
 // By kind (syllables or not), the least evidence from which a reading
 // may cost up to this many bits a character and be text.
 const CalibratedFloor kFloors[] = {
-    {false, 1, 13},
+    {false, 1, 12},
     {false, 1024, 14},
     {true, 1, 15},
     {true, 32, 17},
@@ -43,15 +37,6 @@ const CalibratedFloor kFloors[] = {
 // may cost up to this many bits a character and be text, where that is
 // less than its kind's floor: under what noise read as it costs.
 const CalibratedLanguageFloor kLanguageFloors[] = {
-    {"be", 1, 12},
-    {"be", 96, 13},
-    {"be", 1024, 14},
-    {"el", 1, 12},
-    {"el", 192, 13},
-    {"el", 1024, 14},
-    {"ru", 1, 12},
-    {"ru", 96, 13},
-    {"ru", 1024, 14},
     {"vi", 1, 10},
     {"vi", 96, 11},
     {"vi", 192, 12},

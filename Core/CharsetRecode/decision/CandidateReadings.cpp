@@ -59,6 +59,9 @@ struct BytePairs {
   std::array<std::uint32_t, 256> highCounts{};
   std::vector<std::uint8_t> highPresent; // the bytes from 0x80 that it holds, in order
   AsciiLetters context{}; // of the lines that hold a byte from 0x80
+  // What they cost in each model (by its place among LanguageModels()),
+  // made at a model's first reading: every reading weighs the same letters.
+  mutable std::vector<std::uint64_t> contextCosts;
   bool adjacentHighBytes = false;
   // Each byte from 0x80 that stands alone among ASCII words (its nearest
   // letters on either side ASCII ones) or against a digit: what a page
@@ -69,22 +72,36 @@ struct BytePairs {
   // letter, shifts case inside a word.
   std::array<std::uint32_t, 256> afterSmallAscii{};
   std::array<std::uint32_t, 256> beforeCapitalAscii{};
-  // What `context` costs in each language, by its place among
-  // LanguageModels(): made at its first asking, for every page of a
-  // language asks the same (ContextCostIn).
-  mutable std::vector<std::uint64_t> contextCosts;
+  // Each byte from 0x80 between two boundaries (bytes that fold to one): a
+  // word of one letter, or a mark between spaces, in a reading.
+  std::array<std::uint32_t, 256> aloneBetweenBoundaries{};
 };
 
 bool IsAsciiLetter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
 bool IsAsciiDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
+// Whether the byte from 0x80 at `at` stands alone: neither an ASCII letter
+// nor another such byte beside it.
+bool StandsAlone(const std::string& sample, std::size_t at) {
+  const auto touches = [&](std::size_t i) {
+    const auto byte = static_cast<std::uint8_t>(sample[i]);
+    return byte >= 0x80 || IsAsciiLetter(byte);
+  };
+  return (at == 0 || !touches(at - 1)) && (at + 1 >= sample.size() || !touches(at + 1));
+}
+
 // Whether the nearest letter from `at` on in `step`'s direction is an ASCII
-// one, or there is none; bytes from 0x80 count as letters.
+// one, or there is none; bytes from 0x80 count as letters, but not one that
+// stands alone: a pair of quotes around a name ("‘ ’" read as KOI8-R's
+// "т у") is two lone letters, not each the other's word.
 bool AsciiLetterOrNoneBeyond(const std::string& sample, std::ptrdiff_t at, std::ptrdiff_t step) {
   for (std::ptrdiff_t i = at; i >= 0 && i < static_cast<std::ptrdiff_t>(sample.size()); i += step) {
     const auto byte = static_cast<std::uint8_t>(sample[static_cast<std::size_t>(i)]);
-    if (byte >= 0x80)
+    if (byte >= 0x80) {
+      if (StandsAlone(sample, static_cast<std::size_t>(i)))
+        continue;
       return false;
+    }
     if (IsAsciiLetter(byte))
       return true;
   }
@@ -134,15 +151,19 @@ BytePairs PairBytes(const std::string& sample) {
   // lines that hold a byte from 0x80, where the readings differ: a line of
   // Polish among pages of English is Polish words, whatever the English
   // around them would make of it.
-  AsciiLetters line{};
+  std::array<std::uint32_t, kAsciiPairs> line{}, context{};
+  std::vector<std::uint16_t> lineTouched, contextTouched; // the entries counted
   bool lineHoldsHigh = false;
   const auto flushLine = [&] {
-    if (lineHoldsHigh)
-      for (std::size_t letter = 0; letter < line.size(); ++letter)
-        bytes.context[letter] += line[letter];
-    line = {};
+    for (const std::uint16_t index : lineTouched) {
+      if (lineHoldsHigh && (context[index] += line[index]) == line[index])
+        contextTouched.push_back(index);
+      line[index] = 0;
+    }
+    lineTouched.clear();
     lineHoldsHigh = false;
   };
+  std::uint8_t beforePrevious = 'x';
   std::uint8_t previous = ' ';
   std::uint8_t previousRaw = ' ';
   for (const char c : sample) {
@@ -162,16 +183,26 @@ BytePairs PairBytes(const std::string& sample) {
     }
     if (byte == ' ' && previous == ' ')
       continue;
-    if (byte >= 'a' && byte <= 'z' && previous < 0x80)
-      ++line[byte - 'a'];
+    if (byte == ' ' && previous >= 0x80 && beforePrevious == ' ')
+      ++bytes.aloneBetweenBoundaries[previous];
+    if (byte >= 'a' && byte <= 'z' && previous < 0x80) {
+      const std::size_t index =
+          AsciiPairIndex(previous >= 'a' && previous <= 'z' ? previous - 'a' : kAsciiBoundary, byte - 'a');
+      if (line[index]++ == 0)
+        lineTouched.push_back(static_cast<std::uint16_t>(index));
+    }
     if (byte >= 0x80 || previous >= 0x80) {
       const auto key = static_cast<std::uint16_t>(previous << 8 | byte);
       if (counts[key]++ == 0)
         touched.push_back(key);
     }
+    beforePrevious = previous;
     previous = byte;
   }
   flushLine();
+  bytes.context.reserve(contextTouched.size());
+  for (const std::uint16_t index : contextTouched)
+    bytes.context.push_back({index, context[index]});
   std::sort(touched.begin(), touched.end());
   bytes.pairs.reserve(touched.size());
   for (const std::uint16_t key : touched) {
@@ -325,7 +356,8 @@ bool NoText(const CharsetRow& row, unsigned byte) {
 // in a word cost: no language writes its letters so, and a page that reads
 // Latin text's few accents as such letters would otherwise read them as that
 // language's one-letter words. The Greek letters that Latin text writes
-// as symbols, those a Western DOS page holds ("PI/π", "10 Ω"), pay nothing.
+// as symbols, those a Western DOS page holds ("PI/π", "10 Ω"), pay nothing
+// there; a Greek page's "α" among ASCII words is a lone letter all the same.
 bool IsGreekSymbol(char32_t c) {
   static constexpr char32_t kSymbols[] = {U'α', U'Γ', U'δ', U'ε', U'Θ', U'μ', U'π', U'Σ', U'σ', U'τ', U'Φ', U'φ', U'Ω'};
   return std::find(std::begin(kSymbols), std::end(kSymbols), c) != std::end(kSymbols);
@@ -337,7 +369,8 @@ std::uint64_t LoneLettersCost(const BytePairs& bytes, const CharsetRow& row) {
     if (bytes.loneAmongAscii[byte] == 0 || row.table[byte] == kNoCharacter)
       continue;
     const Alphabet alphabet = AlphabetOf(row.table[byte]);
-    if (alphabet != Alphabet::None && alphabet != Alphabet::Latin && !IsGreekSymbol(row.table[byte]))
+    if (alphabet != Alphabet::None && alphabet != Alphabet::Latin &&
+        !(row.script == Script::Latin && IsGreekSymbol(row.table[byte])))
       cost += std::uint64_t(weights::kAlphabetsMeet) * bytes.loneAmongAscii[byte];
   }
   return cost;
@@ -478,19 +511,12 @@ const BytePlaces& PlacesOf(const CharsetRow& row) {
 }
 
 // What the ASCII letters around cost in one model.
-std::uint64_t ContextCost(const ScoringModel& scoring, const AsciiLetters& context) {
-  std::uint64_t cost = 0;
-  for (std::size_t letter = 0; letter < context.size(); ++letter)
-    cost += std::uint64_t(scoring.AsciiCost(static_cast<std::uint8_t>('a' + letter))) * context[letter];
-  return cost;
-}
-
-std::uint64_t ContextCostIn(const BytePairs& bytes, const LanguageModel& model, const ScoringModel& scoring) {
+std::uint64_t ContextCost(const ScoringModel& scoring, const BytePairs& bytes) {
   if (bytes.contextCosts.empty())
     bytes.contextCosts.assign(LanguageModelCount(), UINT64_MAX);
-  std::uint64_t& cost = bytes.contextCosts[static_cast<std::size_t>(&model - LanguageModels())];
+  std::uint64_t& cost = bytes.contextCosts[static_cast<std::size_t>(&scoring.Model() - LanguageModels())];
   if (cost == UINT64_MAX)
-    cost = ContextCost(scoring, bytes.context);
+    cost = ContextCostIn(scoring, bytes.context);
   return cost;
 }
 
@@ -507,12 +533,18 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
   scoring.clear();
   for (std::size_t i = 0; i < models.size(); ++i) {
     scoring.push_back(&ScoringModelOf(*models[i]));
-    ranked.emplace_back(ContextCostIn(bytes, *models[i], *scoring[i]), i);
+    ranked.emplace_back(ContextCost(*scoring[i], bytes), i);
   }
-  // A byte's places in every model lie together.
+  // A byte's places in every model lie together. A word of one letter
+  // that a language never writes alone ranks it lower ("à" alone is French,
+  // not Italian).
   for (const std::uint8_t byte : bytes.highPresent)
-    for (std::size_t i = 0; i < models.size(); ++i)
+    for (std::size_t i = 0; i < models.size(); ++i) {
       ranked[i].first += std::uint64_t(places.Cost(*scoring[i], i, byte)) * bytes.highCounts[byte];
+      if (bytes.aloneBetweenBoundaries[byte] != 0)
+        ranked[i].first += std::uint64_t(scoring[i]->AloneCostAt(places.Place(*scoring[i], i, byte))) *
+                           bytes.aloneBetweenBoundaries[byte];
+    }
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return ranked;
 }
@@ -536,16 +568,19 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
   for (const std::size_t i : languages) {
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
     bool highPlaced = false;
-    const auto costOf = [&](const BytePair& pair) {
+    const auto placeHigh = [&] {
       if (!highPlaced) {
         for (const std::uint8_t byte : bytes.highPresent)
           placed[byte - 0x80] = places.Place(scoring, i, byte);
         highPlaced = true;
       }
+    };
+    const auto costOf = [&](const BytePair& pair) {
+      placeHigh();
       const auto at = [&](std::uint8_t byte) { return byte < 0x80 ? scoring.AsciiPlace(byte) : placed[byte - 0x80]; };
       return scoring.ConditionalCostAt(at(pair.first), at(pair.second));
     };
-    const std::uint64_t around = ContextCostIn(bytes, *models[i], scoring);
+    const std::uint64_t around = ContextCost(scoring, bytes);
     std::uint64_t cost = 0;
     for (const BytePair& pair : bytes.pairs) {
       // Threads that make the same entry at once write the same.
@@ -558,6 +593,11 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
       }
       cost += std::uint64_t(held - 1u) * pair.count;
     }
+    for (const std::uint8_t byte : bytes.highPresent)
+      if (bytes.aloneBetweenBoundaries[byte] != 0) {
+        placeHigh();
+        cost += std::uint64_t(scoring.AloneCostAt(placed[byte - 0x80])) * bytes.aloneBetweenBoundaries[byte];
+      }
     cost += shifts * models[i]->caseShiftCost;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {models[i], cost, around};
@@ -931,13 +971,12 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
   };
   std::uint64_t leastAround = UINT64_MAX;
   for (const CandidateReading& candidate : candidates)
-    if (scoredByTable(candidate) && candidate.language->script == Script::Latin)
+    if (scoredByTable(candidate))
       leastAround = std::min(leastAround, candidate.contextCost);
-  // As the weighing will have it: the letters around weigh among the Latin
-  // languages only.
+  // As the weighing will have it: every reading pays for the letters around.
   const auto weighed = [&](const CandidateReading& candidate) {
     return candidate.cost + candidate.row->priorBits * std::uint64_t(weights::kCostUnitsPerBit) +
-           (candidate.language->script == Script::Latin ? candidate.contextCost - leastAround : 0);
+           candidate.contextCost - leastAround;
   };
   const CandidateReading* leader = nullptr;
   for (const CandidateReading& candidate : candidates)
@@ -956,10 +995,7 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       continue;
     const LanguageFit fit =
         BestFitOfTable(*candidate.row, {static_cast<std::size_t>(at - models.begin())}, bytes);
-    // The letters around weigh among the Latin languages only, as the
-    // weighing has them; to another script's they are markup or foreign words.
-    const bool latin = leading->script == Script::Latin;
-    if (fit.cost + (latin ? fit.contextCost : 0) < candidate.cost + (latin ? candidate.contextCost : 0)) {
+    if (fit.cost + fit.contextCost < candidate.cost + candidate.contextCost) {
       candidate.language = fit.model;
       candidate.cost = fit.cost;
       candidate.contextCost = fit.contextCost;
@@ -982,13 +1018,14 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       candidate.units = tableUnits;
       return;
     }
-    candidate.pairs = PairsOf(candidate.text);
+    AloneCharacters alone;
+    candidate.pairs = PairsOf(candidate.text, &alone);
     // A page that composes shifts case as its table's letters do (a mark
     // between two letters aside); the multi-byte charsets write languages
     // without case.
     const std::uint64_t shifts =
         candidate.row->kind == CharsetKind::SingleByte ? CaseShiftsThroughTable(bytes, *candidate.row) : 0;
-    const LanguageFit fit = BestFit(ModelsOf(*candidate.row), candidate.pairs, bytes.context, shifts);
+    const LanguageFit fit = BestFit(ModelsOf(*candidate.row), candidate.pairs, bytes.context, shifts, alone);
     candidate.language = fit.model;
     candidate.cost = fit.cost + (candidate.row->kind == CharsetKind::SingleByte ? LoneLettersCost(bytes, *candidate.row) : 0);
     candidate.contextCost = fit.contextCost;
@@ -1017,16 +1054,19 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
   const auto weighedByContext = [](const CandidateReading& candidate) {
     return candidate.Viable() && candidate.language != nullptr && !IsUnmarkedUnicode(*candidate.row);
   };
-  // The letters around tell the languages of the Latin script apart, whose
-  // words they are; to the others' they are markup or foreign words, which
-  // say nothing. The best-fitting Latin language pays none.
-  std::uint64_t leastLatin = UINT64_MAX;
+  // The ASCII words around, pairs of their letters, say which language the
+  // lines are in, and every reading pays for them in its own: a Latin
+  // language's words cost a Cyrillic or Hebrew model what the Latin words
+  // of its own text do (markup, names), more than in the language they are
+  // (a Latin text's "å" read as WINDOWS-1255's dagger was Hebrew with free
+  // Norwegian words). The best-fitting reading pays none.
+  std::uint64_t leastWords = UINT64_MAX;
   for (const CandidateReading& candidate : candidates)
-    if (weighedByContext(candidate) && candidate.language->script == Script::Latin)
-      leastLatin = std::min(leastLatin, candidate.contextCost);
+    if (weighedByContext(candidate))
+      leastWords = std::min(leastWords, candidate.contextCost);
   for (CandidateReading& candidate : candidates)
     if (weighedByContext(candidate))
-      candidate.contextCost = candidate.language->script == Script::Latin ? candidate.contextCost - leastLatin : 0;
+      candidate.contextCost -= leastWords;
   for (CandidateReading& candidate : candidates)
     if (scoredByTable(candidate))
       candidate.sharedPunctuationCost = SharedPunctuationCost(bytes, candidate);
@@ -1052,17 +1092,11 @@ CandidateReading ReadUnicode(const std::string& charset, const std::string& byte
       if (c >= 0x80 && !std::binary_search(known.begin(), known.end(), Fold(c)))
         c = U' ';
   }
-  AsciiLetters context{};
-  char32_t previous = U' ';
-  for (const char32_t c : scored) {
-    const char32_t folded = Fold(c);
-    if (folded >= 'a' && folded <= 'z' && previous < 0x80)
-      ++context[folded - 'a'];
-    previous = c;
-  }
-  candidate.pairs = PairsOf(scored);
+  const AsciiLetters context = AsciiLettersOf(scored);
+  AloneCharacters alone;
+  candidate.pairs = PairsOf(scored, &alone);
   candidate.units = Units(candidate.pairs);
-  const LanguageFit fit = BestFit(EveryModel(), candidate.pairs, context);
+  const LanguageFit fit = BestFit(EveryModel(), candidate.pairs, context, 0, alone);
   candidate.language = fit.model;
   candidate.cost = fit.cost;
   // The letters around chose the language; they are no evidence against

@@ -25,10 +25,10 @@ struct CandidateReading {
   std::uint64_t units = 0; // characters scored: where readings may differ
   const LanguageModel* language = nullptr;
   std::uint64_t cost = UINT64_MAX; // in the best-fitting language, the prior aside
-  // What the ASCII letters around cost in that language, when it is written
-  // in Latin letters, beyond what they cost in the best-fitting one: the
+  // What the ASCII words around cost in that language, by the pairs of
+  // their letters, beyond what they cost in the best-fitting reading's: the
   // same for every reading in it, it tells the languages apart (Dutch words
-  // around "ë", not Slovak ones).
+  // around "ë", not Slovak ones; Norwegian words around "å", not Hebrew).
   std::uint64_t contextCost = 0;
   // What a single-byte reading's pairs of shared punctuation (below) and
   // the ASCII beside it cost in its language: part of `cost`.

@@ -21,7 +21,11 @@ namespace {
 // is answered over a charset of the main pages that reads the text otherwise.
 constexpr unsigned kMainPage = 0;     // the Windows pages, the main ISO ones, the CJK standards
 constexpr unsigned kMinorPage = 6;    // ISO pages of a few languages, KOI8-U, the vendor's Thai
-constexpr unsigned kRarePage = 14;    // DOS and Mac pages, KOI8-RU, the Vietnamese standards
+// DOS and Mac pages, KOI8-RU, the Vietnamese standards: rare, but no rarer
+// than a minor page to the held-out text: at 14 bits, the likeliest reading
+// of 265 of its 4,682 samples of 60 bytes was wrong, mostly a Windows page's
+// for a DOS or Mac page's text; at 6, of 148.
+constexpr unsigned kRarePage = 6;
 
 const char32_t* TableOf(const char* charset) {
   for (std::size_t i = 0; i < kSingleByteTableCount; ++i)

@@ -46,6 +46,17 @@ struct LanguageModel {
   // to a letter than it puts any character after one. Paid where the model
   // holds no such pair.
   std::uint8_t openingAfterLetterCost;
+  // By character, as `characters`: what it costs standing alone between
+  // two boundaries, after a boundary (a word of one letter, or a mark
+  // between spaces); 0 for ASCII. Paid where it is more than the pairs make
+  // it: a bigram prices "ú" as Irish and Slovak words begin and end with it,
+  // and neither writes it alone.
+  const std::uint8_t* aloneCosts;
+  // ASCII letters after an ASCII letter (27 rows of 26: after "a" to "z",
+  // then after a boundary): what each costs among the letters that follow.
+  // The words around the characters that readings tell apart say which
+  // language a line is in, where the letters alone say little.
+  const std::uint8_t* asciiPairCosts;
 };
 
 // Every language, in a fixed order.

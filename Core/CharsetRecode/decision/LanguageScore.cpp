@@ -81,7 +81,9 @@ Alphabet AlphabetOf(char32_t c) {
   return Alphabet::None;
 }
 
-FoldedPairs PairsOf(const std::u32string& text) {
+FoldedPairs PairsOf(const std::u32string& text) { return PairsOf(text, nullptr); }
+
+FoldedPairs PairsOf(const std::u32string& text, AloneCharacters* alone) {
   // The pairs counted in a hash table of the pairs themselves, kept per
   // thread, cleared after each use, and sized once by the text's length,
   // whose pairs fill at most half of it; then listed in the order they
@@ -115,29 +117,44 @@ FoldedPairs PairsOf(const std::u32string& text) {
   const int shift = 64 - __builtin_ctzll(slots);
   const std::size_t mask = slots - 1;
   const std::uint16_t* const foldedAtOnce = FoldedAtOnce().data();
+  char32_t beforePrevious = U'x';
   char32_t previous = U' ';
   for (const char32_t c : text) {
     const char32_t folded = c < kFoldedAtOnce ? char32_t(foldedAtOnce[c]) : Fold(c);
-    // Two ASCII characters make no pair, and a run of word boundaries is
-    // one: either way the character is the next one's previous.
+    // Two ASCII characters make no pair, nor a character alone; a run of
+    // word boundaries is one.
     if ((folded | previous) < 0x80) {
+      if (folded == U' ' && previous == U' ')
+        continue;
+      beforePrevious = previous;
       previous = folded;
       continue;
     }
-    if (taken >= most)
-      break;
-    const std::uint64_t key = std::uint64_t(previous) << 32 | folded;
-    Slot* slot = table + static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
-    // Most pairs of a text come again, at the first slot they hash to.
-    if (__builtin_expect(slot->key != key, 0)) {
-      while (slot->key != key && slot->key != 0)
-        slot = table + ((static_cast<std::size_t>(slot - table) + 1) & mask);
-      if (slot->key == 0) {
-        order[taken++] = static_cast<std::uint32_t>(slot - table);
-        slot->key = key;
-      }
+    if (alone != nullptr && folded == U' ' && beforePrevious == U' ') {
+      const auto at =
+          std::find_if(alone->begin(), alone->end(), [&](const auto& seen) { return seen.first == previous; });
+      if (at == alone->end())
+        alone->emplace_back(previous, 1);
+      else
+        ++at->second;
     }
-    ++slot->count;
+    if (taken < most) {
+      const std::uint64_t key = std::uint64_t(previous) << 32 | folded;
+      Slot* slot = table + static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+      // Most pairs of a text come again, at the first slot they hash to.
+      if (__builtin_expect(slot->key != key, 0)) {
+        while (slot->key != key && slot->key != 0)
+          slot = table + ((static_cast<std::size_t>(slot - table) + 1) & mask);
+        if (slot->key == 0) {
+          order[taken++] = static_cast<std::uint32_t>(slot - table);
+          slot->key = key;
+        }
+      }
+      ++slot->count;
+    } else if (alone == nullptr) {
+      break; // nothing more is counted
+    }
+    beforePrevious = previous;
     previous = folded;
   }
   FoldedPairs pairs;
@@ -147,6 +164,25 @@ FoldedPairs PairsOf(const std::u32string& text) {
     pairs.push_back({char32_t(held.key >> 32), char32_t(held.key), std::uint32_t(held.count)});
   }
   return pairs;
+}
+
+AsciiLetters AsciiLettersOf(const std::u32string& text) {
+  std::array<std::uint32_t, kAsciiPairs> counts{};
+  AsciiLetters letters;
+  char32_t previous = U' ';
+  for (const char32_t c : text) {
+    const char32_t folded = Fold(c);
+    if (folded >= 'a' && folded <= 'z' && previous < 0x80) {
+      const std::size_t index =
+          AsciiPairIndex(previous >= 'a' && previous <= 'z' ? previous - 'a' : kAsciiBoundary, folded - 'a');
+      if (counts[index]++ == 0)
+        letters.push_back({static_cast<std::uint16_t>(index), 0});
+    }
+    previous = folded;
+  }
+  for (AsciiPairCount& pair : letters)
+    pair.count = counts[pair.index];
+  return letters;
 }
 
 ScoringModel::ScoringModel(const LanguageModel& model)
@@ -235,6 +271,19 @@ std::uint32_t ScoringModel::ConditionalCostAt(const Placed& first, const Placed&
       [&] { return GluedCost(first.alphabet, second.character); });
 }
 
+std::uint32_t ScoringModel::AloneCostAt(const Placed& c) const {
+  if (c.index == kNone || c.character < 0x80)
+    return 0;
+  const Placed boundary = AsciiPlace(' ');
+  const std::uint32_t pairs = ConditionalCostAt(boundary, c) + ConditionalCostAt(c, boundary);
+  const std::uint32_t alone = model_->aloneCosts[c.index];
+  return alone > pairs ? alone - pairs : 0;
+}
+
+std::uint32_t ScoringModel::AloneCost(char32_t c) const {
+  return AloneCostAt({IndexOf(c), AlphabetOf(c), c});
+}
+
 std::uint32_t ScoringModel::GluedCost(Alphabet first, char32_t second) const {
   return first != Alphabet::None && IsOpeningPunctuation(second) ? std::uint32_t(model_->openingAfterLetterCost) : 0u;
 }
@@ -276,16 +325,22 @@ const ScoringModel& ScoringModelOf(const LanguageModel& model) {
   return scoring[static_cast<std::size_t>(&model - LanguageModels())].Get([&] { return ScoringModel(model); });
 }
 
+std::uint64_t ContextCostIn(const ScoringModel& scoring, const AsciiLetters& context) {
+  std::uint64_t cost = 0;
+  for (const AsciiPairCount& pair : context)
+    cost += std::uint64_t(scoring.AsciiPairCost(pair.index)) * pair.count;
+  return cost;
+}
+
 LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs,
-                    const AsciiLetters& context, std::uint64_t caseShifts) {
+                    const AsciiLetters& context, std::uint64_t caseShifts, const AloneCharacters& alone) {
   LanguageFit fit;
   for (const LanguageModel* model : models) {
     const ScoringModel& scoring = ScoringModelOf(*model);
-    std::uint64_t around = 0;
-    for (std::size_t letter = 0; letter < context.size(); ++letter)
-      if (context[letter] != 0)
-        around += std::uint64_t(scoring.AsciiCost(static_cast<std::uint8_t>('a' + letter))) * context[letter];
-    const std::uint64_t cost = scoring.CostOf(pairs) + caseShifts * model->caseShiftCost;
+    const std::uint64_t around = ContextCostIn(scoring, context);
+    std::uint64_t cost = scoring.CostOf(pairs) + caseShifts * model->caseShiftCost;
+    for (const auto& [c, count] : alone)
+      cost += std::uint64_t(scoring.AloneCost(c)) * count;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {model, cost, around};
   }

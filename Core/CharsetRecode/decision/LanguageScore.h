@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LanguageModel.h"
@@ -23,6 +24,12 @@ using FoldedPairs = std::vector<FoldedPair>;
 // The pairs of `text`, folded; only those that touch a character from
 // U+0080.
 FoldedPairs PairsOf(const std::u32string& text);
+
+// The characters from U+0080 of folded text that stand alone between two
+// boundaries, and how often: where a word of one letter is told apart.
+// PairsOf() finds them as it counts the pairs.
+using AloneCharacters = std::vector<std::pair<char32_t, std::uint32_t>>;
+FoldedPairs PairsOf(const std::u32string& text, AloneCharacters* alone);
 
 // The alphabets, told apart where they meet inside a word: a letter of one
 // next to a letter of another is what a page read as another page gives.
@@ -61,6 +68,10 @@ public:
   };
   // ConditionalCost() of characters looked up already.
   std::uint32_t ConditionalCostAt(const Placed& first, const Placed& second) const;
+  // What a character standing alone between two boundaries costs beyond
+  // its pairs with them: the model's aloneCosts where they say more.
+  std::uint32_t AloneCostAt(const Placed& c) const;
+  std::uint32_t AloneCost(char32_t c) const;
   // An ASCII byte's character, unfolded, placed and costed: what every
   // single-byte page reads alike.
   Placed AsciiPlace(std::uint8_t byte) const {
@@ -68,6 +79,8 @@ public:
             char32_t(byte & 0x7F)};
   }
   std::uint32_t AsciiCost(std::uint8_t byte) const { return asciiCosts_[byte & 0x7F]; }
+  // An ASCII letter after an ASCII letter or a boundary, by AsciiPairIndex().
+  std::uint32_t AsciiPairCost(std::size_t index) const { return model_->asciiPairCosts[index]; }
 
 private:
   // By the characters themselves, each slot the place of a pair in the
@@ -100,19 +113,32 @@ private:
 
 const ScoringModel& ScoringModelOf(const LanguageModel& model);
 
-// ASCII letters that follow ASCII, by letter: the text around the
-// characters that readings tell apart, the same in every reading.
-using AsciiLetters = std::array<std::uint32_t, 26>;
+// ASCII letters that follow ASCII, by the letter or boundary before them
+// and the letter (AsciiPairIndex), each with how often: the words around
+// the characters that readings tell apart, the same in every reading.
+constexpr std::size_t kAsciiBoundary = 26;
+constexpr std::size_t kAsciiPairs = 27 * 26;
+constexpr std::size_t AsciiPairIndex(std::size_t before, std::size_t letter) { return before * 26 + letter; }
+struct AsciiPairCount {
+  std::uint16_t index;
+  std::uint32_t count;
+};
+using AsciiLetters = std::vector<AsciiPairCount>;
+// Those of all of a text's letters.
+AsciiLetters AsciiLettersOf(const std::u32string& text);
+// What they cost in one model.
+std::uint64_t ContextCostIn(const ScoringModel& scoring, const AsciiLetters& context);
 
-// The cheapest of `models` for `pairs` and the ASCII letters around them,
-// with both costs, each of `caseShifts` (a capital after a small letter)
-// paying the model's caseShiftCost; null for none.
+// The cheapest of `models` for `pairs`, the characters `alone` between
+// boundaries and the ASCII letters around them, with both costs, each of
+// `caseShifts` (a capital after a small letter) paying the model's
+// caseShiftCost; null for none.
 struct LanguageFit {
   const LanguageModel* model = nullptr;
   std::uint64_t cost = UINT64_MAX;    // of the pairs
   std::uint64_t contextCost = 0;      // of the letters around
 };
 LanguageFit BestFit(const std::vector<const LanguageModel*>& models, const FoldedPairs& pairs,
-                    const AsciiLetters& context, std::uint64_t caseShifts = 0);
+                    const AsciiLetters& context, std::uint64_t caseShifts = 0, const AloneCharacters& alone = {});
 
 } // namespace Tarsel::Core::decision

@@ -64,10 +64,11 @@ RunCost CostOfRun(const CharsetRow& row, const std::string& sample, const Run& r
       return cost;
     text.push_back(c);
   }
-  const FoldedPairs pairs = PairsOf(text);
+  AloneCharacters alone;
+  const FoldedPairs pairs = PairsOf(text, &alone);
   for (const FoldedPair& pair : pairs)
     cost.units += pair.count;
-  cost.cost = BestFit(ModelsOf(row), pairs, AsciiLetters{}).cost;
+  cost.cost = BestFit(ModelsOf(row), pairs, AsciiLetters{}, 0, alone).cost;
   return cost;
 }
 

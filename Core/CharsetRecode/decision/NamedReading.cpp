@@ -149,12 +149,14 @@ CandidateReading Scored(const CharsetRow& row, const std::string& sample, bool c
       return reading;
     text = std::move(read.text);
   }
-  reading.pairs = PairsOf(text);
+  AloneCharacters alone;
+  reading.pairs = PairsOf(text, &alone);
   for (const FoldedPair& pair : reading.pairs)
     reading.units += pair.count;
   if (reading.units == 0)
     return reading;
-  const LanguageFit fit = BestFit(LikeliestLanguages(row, reading.pairs), reading.pairs, AsciiLetters{});
+  const LanguageFit fit =
+      BestFit(LikeliestLanguages(row, reading.pairs), reading.pairs, AsciiLetters{}, 0, alone);
   reading.language = fit.model;
   reading.cost = fit.cost;
   if (kept != nullptr)

@@ -3,6 +3,7 @@
 #include "Declarations.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace Tarsel::Core::detail {
@@ -28,11 +29,23 @@ bool StartsWithAt(std::string_view text, std::size_t at, std::string_view word, 
   return true;
 }
 
-// The first `word` at or after `from` and before `end`, or npos.
+// The first `word` at or after `from` and before `end`, or npos. A first
+// byte that case does not change is looked for by memchr: the cookies are
+// looked for along whole lines of a head that has none.
 std::size_t Find(std::string_view text, std::string_view word, std::size_t from, std::size_t end, bool anyCase) {
-  for (std::size_t at = from; at < end && end - at >= word.size(); ++at)
+  end = std::min(end, text.size());
+  const char first = word.front();
+  const bool exactFirst = !anyCase || first < 'a' || first > 'z';
+  for (std::size_t at = from; at < end && end - at >= word.size(); ++at) {
+    if (exactFirst) {
+      const void* const found = std::memchr(text.data() + at, first, end - at - word.size() + 1);
+      if (found == nullptr)
+        return std::string_view::npos;
+      at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    }
     if (StartsWithAt(text, at, word, anyCase))
       return at;
+  }
   return std::string_view::npos;
 }
 

@@ -5,7 +5,7 @@
 
 namespace Tarsel::Core::detail {
 
-const ClassRun kClassRuns[] = {
+constexpr ClassRun kClassRuns[] = {
     {0x00000, 0},
     {0x00030, 8},
     {0x0003A, 0},
@@ -2733,9 +2733,9 @@ const ClassRun kClassRuns[] = {
     {0x30000, 1},
     {0x3134B, 0},
 };
-const std::size_t kClassRunCount = 2726;
+constexpr std::size_t kClassRunCount = 2726;
 
-const CaseMapping kLowerCase[] = {
+constexpr CaseMapping kLowerCase[] = {
     {0x00041, 0x00061},
     {0x00042, 0x00062},
     {0x00043, 0x00063},
@@ -4170,6 +4170,8 @@ const CaseMapping kLowerCase[] = {
     {0x1E920, 0x1E942},
     {0x1E921, 0x1E943},
 };
-const std::size_t kLowerCaseCount = 1433;
+constexpr std::size_t kLowerCaseCount = 1433;
+
+constexpr FlatTables kFlatTables = MakeFlatTables(kClassRuns, kClassRunCount, kLowerCase, kLowerCaseCount);
 
 } // namespace Tarsel::Core::detail

@@ -6,6 +6,18 @@
 #if defined(__x86_64__)
 #include <cpuid.h>
 #include <cstdint>
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+// The header's inline helpers are C: they return _Bool, which clang's C++
+// does not know.
+#if defined(__clang__)
+#define _Bool bool
+#endif
+#include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
+#define CHARSETRECODE_CPUID_FROM_GLIBC 1
+#endif
 #endif
 
 namespace Tarsel::Core::kernels {
@@ -22,6 +34,25 @@ std::uint64_t SavedRegisterState() {
   return static_cast<std::uint64_t>(high) << 32 | low;
 }
 
+#if defined(CHARSETRECODE_CPUID_FROM_GLIBC)
+// The C library asked CPUID at start-up and keeps its words: under a
+// hypervisor each CPUID leaves the virtual machine (3 µs on the benchmark's
+// machine, four of them a sixtieth of a small file's conversion).
+ProcessorFeatures AskProcessor() {
+  ProcessorFeatures features;
+  features.sse2 = CPU_FEATURE_PRESENT(SSE2);
+  features.ssse3 = CPU_FEATURE_PRESENT(SSSE3);
+  const bool osSaves = CPU_FEATURE_PRESENT(OSXSAVE);
+  const std::uint64_t state = osSaves ? SavedRegisterState() : 0;
+  const bool ymmSaved = (state & 0x6) == 0x6;
+  const bool zmmSaved = (state & 0xE6) == 0xE6;
+  features.avx2 = CPU_FEATURE_PRESENT(AVX) && ymmSaved && CPU_FEATURE_PRESENT(AVX2);
+  features.bmi2 = CPU_FEATURE_PRESENT(BMI2);
+  features.avx512bw = zmmSaved && CPU_FEATURE_PRESENT(AVX512F) && CPU_FEATURE_PRESENT(AVX512BW);
+  features.avx512vbmi2 = features.avx512bw && CPU_FEATURE_PRESENT(AVX512_VBMI2);
+  return features;
+}
+#else
 ProcessorFeatures AskProcessor() {
   ProcessorFeatures features;
   unsigned eax, ebx, ecx, edx;
@@ -44,6 +75,7 @@ ProcessorFeatures AskProcessor() {
   features.avx512vbmi2 = features.avx512bw && (ecx & bit_AVX512VBMI2) != 0;
   return features;
 }
+#endif
 #else
 ProcessorFeatures AskProcessor() {
   ProcessorFeatures features;

@@ -129,10 +129,6 @@ private:
   boost::intrusive_ptr<DataOutputFile> nowhere_;
 };
 
-// The process's umask, read without setting it: another thread may be
-// making a file meanwhile.
-std::uint32_t CurrentUmask();
-
 // Removes what a killed run left in the folder, once a process for each
 // folder; returns what it left there of that shape: each name, and why.
 std::vector<std::pair<std::string, std::string>> RemoveLeftoversOnce(const Folder& folder);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,12 +53,17 @@ public:
   // it was whatever fails. The folder is opened once, here; every later
   // step works on it. An append-only folder is refused (EPERM): nothing
   // made in it could be removed again.
-  static boost::intrusive_ptr<DataOutputFile> CreateBeside(const ioPath& target);
+  // The file is made as open(2) makes one, with `mode` less the umask or
+  // as the folder's default ACL says: 0600 keeps it the caller's alone
+  // until it takes what the file it replaces owns; a file for a name of its
+  // own takes 0666, as any program's new file does.
+  static boost::intrusive_ptr<DataOutputFile> CreateBeside(const ioPath& target, mode_t mode = 0600);
 
   // The same for the name `name` in the open `folder`; `target` stands for
   // it in error descriptions.
   static boost::intrusive_ptr<DataOutputFile> CreateBeside(boost::intrusive_ptr<const Folder> folder,
-                                                           const std::string& name, const ioPath& target);
+                                                           const std::string& name, const ioPath& target,
+                                                           mode_t mode = 0600);
 
   // The name the new file of CreateBeside has in its folder until it is put
   // in place, as a path: what a signal handler must remove. Empty while it
