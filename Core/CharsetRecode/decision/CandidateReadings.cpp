@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 
 #include "../detail/UnmarkedUnicode.h"
 #include "CharsetReading.h"
@@ -37,7 +38,22 @@ struct BytePair {
   std::uint8_t first;
   std::uint8_t second;
   std::uint32_t count;
+  std::uint16_t costsAt; // where the costs of its kind lie (PlaceOfPairKind)
 };
+
+// A pair's bytes are a space, a small ASCII letter or a byte from 0x80, one
+// of them at least the last: each pair of such bytes numbered.
+constexpr std::size_t kByteKinds = 0x80 + 1 + 26;
+constexpr std::size_t kPairKinds = kByteKinds * kByteKinds;
+constexpr std::size_t ByteKind(std::uint8_t byte) {
+  return byte >= 0x80 ? byte - 0x80 : byte == ' ' ? 0x80 : 0x81 + (byte - 'a');
+}
+constexpr std::uint16_t PairKind(std::uint8_t first, std::uint8_t second) {
+  return static_cast<std::uint16_t>(ByteKind(first) * kByteKinds + ByteKind(second));
+}
+static_assert(kPairKinds < 0xFFFF, "a pair's kind, and its place + 1, fit 16 bits");
+// Defined with the entries that it places (PageEntries).
+std::uint16_t PlaceOfPairKind(std::uint16_t kind);
 struct BytePairs {
   std::vector<BytePair> pairs;
   std::array<std::uint32_t, 256> highCounts{};
@@ -111,6 +127,13 @@ void CountLoneHighBytes(const std::string& sample, BytePairs& bytes) {
 
 BytePairs PairBytes(const std::string& sample) {
   BytePairs bytes;
+  // Without a byte from 0x80 there is no pair to count, nor a line that
+  // holds one: seven-bit text, which only its own charsets read.
+  unsigned char high = 0; // in one or a byte, which vectorises
+  for (const char c : sample)
+    high |= static_cast<unsigned char>(c);
+  if (high < 0x80)
+    return bytes;
   // Counted in place, in a table kept per thread; only the entries touched
   // are cleared again.
   thread_local const ZeroedBuffer<std::uint32_t> counts(1 << 16);
@@ -172,10 +195,7 @@ BytePairs PairBytes(const std::string& sample) {
       const auto key = static_cast<std::uint16_t>(previous << 8 | byte);
       if (counts[key]++ == 0)
         touched.push_back(key);
-      bytes.adjacentHighBytes = bytes.adjacentHighBytes || (byte >= 0x80 && previous >= 0x80);
     }
-    if (byte >= 0x80)
-      ++bytes.highCounts[byte];
     beforePrevious = previous;
     previous = byte;
   }
@@ -183,14 +203,21 @@ BytePairs PairBytes(const std::string& sample) {
   bytes.context.reserve(contextTouched.size());
   for (const std::uint16_t index : contextTouched)
     bytes.context.push_back({index, context[index]});
+  std::sort(touched.begin(), touched.end());
+  bytes.pairs.reserve(touched.size());
+  for (const std::uint16_t key : touched) {
+    const auto first = std::uint8_t(key >> 8);
+    const auto second = std::uint8_t(key & 0xFF);
+    bytes.pairs.push_back({first, second, counts[key], PlaceOfPairKind(PairKind(first, second))});
+    // Every byte from 0x80 is the second of the pair that it ends.
+    if (second >= 0x80)
+      bytes.highCounts[second] += counts[key];
+    bytes.adjacentHighBytes = bytes.adjacentHighBytes || (first >= 0x80 && second >= 0x80);
+  }
   for (unsigned byte = 0x80; byte < 256; ++byte)
     if (bytes.highCounts[byte] != 0)
       bytes.highPresent.push_back(static_cast<std::uint8_t>(byte));
   CountLoneHighBytes(sample, bytes);
-  std::sort(touched.begin(), touched.end());
-  bytes.pairs.reserve(touched.size());
-  for (const std::uint16_t key : touched)
-    bytes.pairs.push_back({std::uint8_t(key >> 8), std::uint8_t(key & 0xFF), counts[key]});
   return bytes;
 }
 
@@ -202,10 +229,17 @@ BytePairs PairBytes(const std::string& sample) {
 // read and written whole, as an atomic is: threads that make the same
 // entry at once write the same. A byte's places lie together in every page
 // and model, so that a short input's few bytes touch a few pages of them;
-// the readings, a page's together, are few.
+// the readings, a page's together, are few. So do a pair's costs, kept
+// for every pair of bytes that a page's models have costed once: each
+// reading of the same pair in the same page and model is one load. The
+// kinds of pair lie in the order they first came, so that the few that
+// inputs hold fill a few pages, which threads that start at once do not
+// each fault in.
 class PageEntries {
 public:
-  PageEntries() : placesAt_(Charsets().size()), readings_(0x80 * Charsets().size()), places_(PlacesCount()) {}
+  PageEntries()
+      : placesAt_(Charsets().size()), readings_(0x80 * Charsets().size()), places_(PlacesCount()),
+        pairCosts_(kPairKinds * placesStride_), kindPlaces_(kPairKinds) {}
 
   // A page's entries: its first, and how far apart its bytes' lie.
   template <typename Entry> struct Strip {
@@ -215,6 +249,25 @@ public:
   Strip<std::uint64_t> Readings(const CharsetRow& row) const { return {readings_.data() + 0x80 * RowOf(row), 1}; }
   Strip<std::uint32_t> Places(const CharsetRow& row) const {
     return {places_.data() + placesAt_[RowOf(row)], placesStride_};
+  }
+  // By the place of the pair's kind, the cost + 1 of the pair in each of
+  // the page's models; 0 not made.
+  Strip<std::uint16_t> PairCosts(const CharsetRow& row) const {
+    return {pairCosts_.data() + placesAt_[RowOf(row)], placesStride_};
+  }
+  // The place of a PairKind() among the pair costs, given at its first
+  // asking and kept.
+  std::uint16_t PlaceOfKind(std::uint16_t kind) const {
+    std::uint16_t held = __atomic_load_n(&kindPlaces_[kind], __ATOMIC_RELAXED);
+    if (held == 0) {
+      const std::lock_guard<std::mutex> lock(placing_);
+      held = __atomic_load_n(&kindPlaces_[kind], __ATOMIC_RELAXED);
+      if (held == 0) {
+        held = ++kindsPlaced_;
+        __atomic_store_n(&kindPlaces_[kind], held, __ATOMIC_RELAXED);
+      }
+    }
+    return held - 1;
   }
 
 private:
@@ -231,12 +284,18 @@ private:
   std::size_t placesStride_ = 0;      // the places of a byte, in every page
   ZeroedBuffer<std::uint64_t> readings_;
   ZeroedBuffer<std::uint32_t> places_;
+  ZeroedBuffer<std::uint16_t> pairCosts_;
+  ZeroedBuffer<std::uint16_t> kindPlaces_; // by PairKind(), its place + 1; 0 none yet
+  mutable std::mutex placing_;
+  mutable std::uint16_t kindsPlaced_ = 0; // under placing_
 };
 
 const PageEntries& Entries() {
   static const PageEntries entries;
   return entries;
 }
+
+std::uint16_t PlaceOfPairKind(std::uint16_t kind) { return Entries().PlaceOfKind(kind); }
 
 // A single-byte charset's bytes as the models count them: the same for
 // every input, made at a byte's first reading in the charset and kept, so
@@ -336,15 +395,52 @@ std::uint64_t CaseShiftsThroughTable(const BytePairs& bytes, const CharsetRow& r
   return shifts;
 }
 
-bool ComposesAny(const char32_t* table, const InputScan& scan) {
+// Byte values from 0x80, one bit each.
+using HighBytes = std::array<std::uint64_t, 2>;
+
+HighBytes PresentHighBytes(const InputScan& scan) {
+  HighBytes bits{};
   for (unsigned byte = 0x80; byte < 256; ++byte)
-    if (scan.present[byte] && table[byte] >= 0x300 && table[byte] <= 0x36F)
-      return true;
-  return false;
+    bits[(byte - 0x80) / 64] |= std::uint64_t(scan.present[byte]) << (byte % 64);
+  return bits;
 }
 
+bool AnyOf(const HighBytes& a, const HighBytes& b) { return ((a[0] & b[0]) | (a[1] & b[1])) != 0; }
+
+// What a single-byte page reads from 0x80 as no text, and as a combining
+// mark: the same for every input, made once for every page, so that most
+// pages are passed by a few instructions.
+struct PageBytes {
+  HighBytes noText{};
+  HighBytes marks{};
+};
+
+const PageBytes& PageBytesOf(const CharsetRow& row) {
+  static const std::vector<PageBytes> pages = [] {
+    std::vector<PageBytes> made(Charsets().size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      const CharsetRow& page = Charsets()[i];
+      if (page.kind != CharsetKind::SingleByte || page.table == nullptr)
+        continue;
+      for (unsigned byte = 0x80; byte < 256; ++byte) {
+        const std::uint64_t bit = std::uint64_t(1) << (byte % 64);
+        if (NoText(page, byte))
+          made[i].noText[(byte - 0x80) / 64] |= bit;
+        if (page.table[byte] >= 0x300 && page.table[byte] <= 0x36F)
+          made[i].marks[(byte - 0x80) / 64] |= bit;
+      }
+    }
+    return made;
+  }();
+  return pages[static_cast<std::size_t>(&row - Charsets().data())];
+}
+
+bool ComposesAny(const CharsetRow& row, const HighBytes& present) { return AnyOf(PageBytesOf(row).marks, present); }
+
 // Why a single-byte charset cannot have written the input, or nothing.
-std::string TableRefuses(const CharsetRow& row, const InputScan& scan) {
+std::string TableRefuses(const CharsetRow& row, const InputScan& scan, const HighBytes& present) {
+  if (!AnyOf(PageBytesOf(row).noText, present))
+    return {};
   const char32_t* table = row.table;
   for (unsigned byte = 0x80; byte < 256; ++byte) {
     if (!scan.present[byte] || !NoText(row, byte))
@@ -432,7 +528,9 @@ std::vector<std::pair<std::uint64_t, std::size_t>> LanguagesByCharacters(const C
   const std::vector<const LanguageModel*>& models = ModelsOf(row);
   const BytePlaces& places = PlacesOf(row);
   std::vector<std::pair<std::uint64_t, std::size_t>> ranked;
-  std::vector<const ScoringModel*> scoring;
+  ranked.reserve(models.size());
+  thread_local std::vector<const ScoringModel*> scoring;
+  scoring.clear();
   for (std::size_t i = 0; i < models.size(); ++i) {
     scoring.push_back(&ScoringModelOf(*models[i]));
     ranked.emplace_back(ContextCost(*scoring[i], bytes), i);
@@ -460,46 +558,60 @@ LanguageFit BestFitOfTable(const CharsetRow& row, const std::vector<std::size_t>
   // The shifts of case, the same in every language, counted in the first
   // language's pass over the pairs.
   std::uint64_t shifts = CaseShiftsBesideAscii(bytes, readings);
-  bool first = true;
+  for (const BytePair& pair : bytes.pairs)
+    shifts += readings.Small(pair.first) && readings.Capital(pair.second) ? pair.count : 0;
   LanguageFit fit;
-  // The bytes from 0x80 placed once for all their pairs, in every language
-  // byte by byte, as a byte's places lie together; kept per thread.
-  thread_local std::vector<std::array<ScoringModel::Placed, 0x80>> placed;
-  thread_local std::vector<const ScoringModel*> scorings;
-  if (placed.size() < languages.size())
-    placed.resize(languages.size());
-  scorings.clear();
-  for (const std::size_t i : languages)
-    scorings.push_back(&ScoringModelOf(*models[i]));
-  for (const std::uint8_t byte : bytes.highPresent)
-    for (std::size_t k = 0; k < languages.size(); ++k)
-      placed[k][byte - 0x80] = places.Place(*scorings[k], languages[k], byte);
-  for (std::size_t k = 0; k < languages.size(); ++k) {
-    const std::size_t i = languages[k];
+  const PageEntries::Strip<std::uint16_t> kept = Entries().PairCosts(row);
+  // The bytes from 0x80 placed for a pair not costed before, in every
+  // language byte by byte, as a byte's places lie together; kept per thread.
+  thread_local std::array<ScoringModel::Placed, 0x80> placed;
+  for (const std::size_t i : languages) {
     const ScoringModel& scoring = ScoringModelOf(*models[i]);
-    const std::array<ScoringModel::Placed, 0x80>& high = placed[k];
-    const auto at = [&](std::uint8_t byte) { return byte < 0x80 ? scoring.AsciiPlace(byte) : high[byte - 0x80]; };
+    bool highPlaced = false;
+    const auto placeHigh = [&] {
+      if (!highPlaced) {
+        for (const std::uint8_t byte : bytes.highPresent)
+          placed[byte - 0x80] = places.Place(scoring, i, byte);
+        highPlaced = true;
+      }
+    };
+    const auto costOf = [&](const BytePair& pair) {
+      placeHigh();
+      const auto at = [&](std::uint8_t byte) { return byte < 0x80 ? scoring.AsciiPlace(byte) : placed[byte - 0x80]; };
+      return scoring.ConditionalCostAt(at(pair.first), at(pair.second));
+    };
     const std::uint64_t around = ContextCost(scoring, bytes);
     std::uint64_t cost = 0;
-    if (first) {
-      for (const BytePair& pair : bytes.pairs) {
-        cost += std::uint64_t(scoring.ConditionalCostAt(at(pair.first), at(pair.second))) * pair.count;
-        shifts += readings.Small(pair.first) && readings.Capital(pair.second) ? pair.count : 0;
+    for (const BytePair& pair : bytes.pairs) {
+      // Threads that make the same entry at once write the same.
+      static_assert(0xFF + weights::kAlphabetsMeet + 0xFF < 0xFFFF, "a pair's cost + 1 fits its entry");
+      std::uint16_t& entry = kept.first[pair.costsAt * kept.stride + i];
+      std::uint16_t held = __atomic_load_n(&entry, __ATOMIC_RELAXED);
+      if (held == 0) {
+        held = static_cast<std::uint16_t>(costOf(pair) + 1);
+        __atomic_store_n(&entry, held, __ATOMIC_RELAXED);
       }
-      first = false;
-    } else {
-      for (const BytePair& pair : bytes.pairs)
-        cost += std::uint64_t(scoring.ConditionalCostAt(at(pair.first), at(pair.second))) * pair.count;
+      cost += std::uint64_t(held - 1u) * pair.count;
     }
     for (const std::uint8_t byte : bytes.highPresent)
-      if (bytes.aloneBetweenBoundaries[byte] != 0)
-        cost += std::uint64_t(scoring.AloneCostAt(high[byte - 0x80])) * bytes.aloneBetweenBoundaries[byte];
+      if (bytes.aloneBetweenBoundaries[byte] != 0) {
+        placeHigh();
+        cost += std::uint64_t(scoring.AloneCostAt(placed[byte - 0x80])) * bytes.aloneBetweenBoundaries[byte];
+      }
     cost += shifts * models[i]->caseShiftCost;
     if (fit.model == nullptr || cost + around < fit.cost + fit.contextCost)
       fit = {models[i], cost, around};
   }
   fit.cost += LoneLettersCost(bytes, row);
   return fit;
+}
+
+// Every language of a page, by its index in ModelsOf(row), in that order.
+std::vector<std::size_t> EveryLanguageOf(const CharsetRow& row) {
+  std::vector<std::size_t> languages(ModelsOf(row).size());
+  for (std::size_t i = 0; i < languages.size(); ++i)
+    languages[i] = i;
+  return languages;
 }
 
 // What a charset reads of the scored pieces: the sample's first bytes, which
@@ -521,13 +633,39 @@ std::size_t AfterFirstBreak(const std::string& window) {
   return 0;
 }
 
+// Characters that IsTextCharacter() holds, told in a few compares without
+// a branch: printable ASCII, the line feed, and the alphabets, syllables
+// and ideographs below the surrogates and beyond private use.
+// Compared as signed, which every vector unit compares without a bias: a
+// value beyond that is none of them.
+constexpr std::uint32_t SurelyText(char32_t c) {
+  const auto u = static_cast<std::int32_t>(c);
+  return std::uint32_t((u >= 0x20) & (u < 0x7F)) | std::uint32_t(u == 0x0A) | std::uint32_t((u >= 0xA0) & (u < 0xD800)) |
+         std::uint32_t((u >= 0xF900) & (u < 0xFDD0)) | std::uint32_t((u >= 0xFDF0) & (u < 0xFFFE));
+}
+
 // Why `text` cannot be text, or nothing.
 std::string ControlIn(const std::u32string& text) {
-  for (const char32_t c : text)
-    // Printable ASCII first, the commonest in any reading.
-    if ((c < 0x20 || c >= 0x7F) && !IsTextCharacter(c))
-      return "reads a control character, U+" + Hex(c, 4);
-  return {};
+  // Looked through a block at a time, which vectorises; a block that holds
+  // any other character is asked character by character.
+  constexpr std::size_t kBlock = 16;
+  const char32_t* const characters = text.data();
+  const auto exact = [&](std::size_t from, std::size_t to) -> std::string {
+    for (std::size_t i = from; i < to; ++i)
+      if (!IsTextCharacter(characters[i]))
+        return "reads a control character, U+" + Hex(characters[i], 4);
+    return {};
+  };
+  std::size_t at = 0;
+  for (; at + kBlock <= text.size(); at += kBlock) {
+    std::uint32_t sure = 1;
+    for (std::size_t i = 0; i < kBlock; ++i)
+      sure &= SurelyText(characters[at + i]);
+    if (sure == 0)
+      if (std::string control = exact(at, at + kBlock); !control.empty())
+        return control;
+  }
+  return exact(at, text.size());
 }
 
 // A page that composes is read from its table and the compositions learnt
@@ -577,6 +715,26 @@ void ReadThroughIconv(CandidateReading& candidate, const ScoredPieces& pieces) {
   candidate.lostBecause = ControlIn(text);
   if (candidate.Viable())
     candidate.text = std::move(text);
+}
+
+// Whether a page that composes read the sample as its table does, each
+// byte one character and nothing composed, with no windows past it: its
+// text's pairs are then the sample's byte pairs, each read through the
+// table, and it is scored from those as a page that does not compose. A
+// byte below 0x80 that the page reads as another character, a byte from
+// 0x80 that it reads as ASCII, or more pairs than a text's pairs count
+// (PairsOf), and its text is scored as text.
+bool ReadAsItsTable(const CandidateReading& candidate, const BytePairs& bytes, const InputScan& scan,
+                    const ScoredPieces& pieces) {
+  constexpr std::size_t kMostTextPairs = (1 << 14) / 2;
+  if (!candidate.composes || !pieces.windows->empty() || candidate.text.size() != pieces.first->size() ||
+      bytes.pairs.size() >= kMostTextPairs)
+    return false;
+  const char32_t* const table = candidate.row->table;
+  for (unsigned byte = 0; byte < 256; ++byte)
+    if (scan.present[byte] && (byte < 0x80 ? table[byte] != byte : table[byte] < 0x80))
+      return false;
+  return true;
 }
 
 // The rows of Unicode without a mark: no registry's, for the registry holds
@@ -737,6 +895,8 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
   const BytePairs bytes = PairBytes(sample);
   const bool designated = HasSevenBitDesignations(sample);
   std::vector<CandidateReading> candidates;
+  candidates.reserve(Charsets().size() + std::size(kUnicodeRows));
+  const HighBytes present = PresentHighBytes(scan);
   for (const CharsetRow& row : Charsets()) {
     CandidateReading candidate;
     candidate.row = &row;
@@ -752,9 +912,9 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
         candidate.lostBecause = "no table reads it";
         break;
       }
-      candidate.lostBecause = TableRefuses(row, scan);
+      candidate.lostBecause = TableRefuses(row, scan, present);
       candidate.lostForAByte = !candidate.lostBecause.empty();
-      candidate.composes = candidate.Viable() && ComposesAny(row.table, scan);
+      candidate.composes = candidate.Viable() && ComposesAny(row, present);
       if (candidate.composes)
         ReadThroughIconv(candidate, pieces);
       break;
@@ -850,6 +1010,14 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
       candidate.lostBecause = "no model of its languages";
       return;
     }
+    if (ReadAsItsTable(candidate, bytes, scan, pieces)) {
+      const LanguageFit fit = BestFitOfTable(*candidate.row, EveryLanguageOf(*candidate.row), bytes);
+      candidate.language = fit.model;
+      candidate.cost = fit.cost;
+      candidate.contextCost = fit.contextCost;
+      candidate.units = tableUnits;
+      return;
+    }
     AloneCharacters alone;
     candidate.pairs = PairsOf(candidate.text, &alone);
     // A page that composes shifts case as its table's letters do (a mark
@@ -881,7 +1049,7 @@ std::vector<CandidateReading> ReadCandidates(const InputScan& scan, const std::s
     if (ModelsOf(*candidate->row).empty() || !SupersetReadsIt(*candidate, candidates))
       scoreText(*candidate);
   for (CandidateReading& candidate : candidates)
-    if (candidate.row->kind != CharsetKind::SingleByte || candidate.composes)
+    if ((candidate.row->kind != CharsetKind::SingleByte || candidate.composes) && !candidate.pairs.empty())
       candidate.units = Units(candidate.pairs);
   const auto weighedByContext = [](const CandidateReading& candidate) {
     return candidate.Viable() && candidate.language != nullptr && !IsUnmarkedUnicode(*candidate.row);

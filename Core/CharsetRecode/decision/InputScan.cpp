@@ -178,10 +178,14 @@ void Count(InputScan& scan, const unsigned char* bytes, std::size_t size) {
   // are the head's to tell.
   if (AllAscii(bytes, size))
     return;
+  // Counted in a register: a store to `present` could be the count's.
+  std::uint64_t nonAscii = 0;
+  bool* const present = scan.present.data();
   for (std::size_t i = 0; i < size; ++i) {
-    scan.nonAscii += bytes[i] >> 7;
-    scan.present[bytes[i]] = true;
+    nonAscii += bytes[i] >> 7;
+    present[bytes[i]] = true;
   }
+  scan.nonAscii += nonAscii;
 }
 
 // Without a processor's own count, which the build does not assume.

@@ -84,57 +84,53 @@ Alphabet AlphabetOf(char32_t c) {
 FoldedPairs PairsOf(const std::u32string& text) { return PairsOf(text, nullptr); }
 
 FoldedPairs PairsOf(const std::u32string& text, AloneCharacters* alone) {
-  // The pairs in the order they first come, found through a hash table of
-  // their places in that list: kept per thread, cleared after each use, and
-  // grown with the pairs, so that a text of few pairs touches little of it.
-  // No more pairs are counted than half the slots its length would ask for.
+  // The pairs counted in a hash table of the pairs themselves, kept per
+  // thread, cleared after each use, and sized once by the text's length,
+  // whose pairs fill at most half of it; then listed in the order they
+  // first came. No more pairs are counted than half the slots its length
+  // asks for. No pair that is counted is two zeros: a zero key is an empty
+  // slot's.
+  struct Slot {
+    std::uint64_t key;
+    std::uint64_t count;
+  };
   constexpr std::size_t kMostSlots = 1 << 14;
-  std::size_t room = 64;
-  while (room < kMostSlots && room < 2 * text.size())
-    room *= 2;
-  thread_local const ZeroedBuffer<std::uint32_t> kept(kMostSlots); // a pair's place + 1; 0 empty
-  std::uint32_t* const table = kept.data();
-  std::size_t slots = std::min<std::size_t>(room, 1024);
-  int shift = 64 - __builtin_ctzll(slots);
-  std::vector<std::size_t> touched;
+  std::size_t slots = 64;
+  while (slots < kMostSlots && slots < 2 * text.size())
+    slots *= 2;
+  const std::size_t most = slots / 2;
+  thread_local const ZeroedBuffer<Slot> keptSlots(kMostSlots);
+  thread_local const ZeroedBuffer<std::uint32_t> keptOrder(kMostSlots / 2);
+  Slot* const table = keptSlots.data();
+  std::uint32_t* const order = keptOrder.data(); // the slots taken, in the order their pairs came
+  std::size_t taken = 0;
   // Cleared on every way out, an exception's too, for the next text.
   struct Clear {
-    std::uint32_t* table;
-    const std::vector<std::size_t>& touched;
+    Slot* table;
+    const std::uint32_t* order;
+    const std::size_t& taken;
     ~Clear() {
-      for (const std::size_t slot : touched)
-        table[slot] = 0;
+      for (std::size_t i = 0; i < taken; ++i)
+        table[order[i]] = {};
     }
-  } clear{table, touched};
-  FoldedPairs pairs;
-  const auto slotOf = [&](char32_t first, char32_t second) {
-    const std::uint64_t key = std::uint64_t(first) << 32 | second;
-    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
-    while (table[slot] != 0 &&
-           (pairs[table[slot] - 1].first != first || pairs[table[slot] - 1].second != second))
-      slot = (slot + 1) & (slots - 1);
-    return slot;
-  };
-  const auto grow = [&] {
-    for (const std::size_t slot : touched)
-      table[slot] = 0;
-    touched.clear();
-    slots *= 2;
-    shift = 64 - __builtin_ctzll(slots);
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-      const std::size_t slot = slotOf(pairs[i].first, pairs[i].second);
-      table[slot] = static_cast<std::uint32_t>(i + 1);
-      touched.push_back(slot);
-    }
-  };
-  const std::array<std::uint16_t, kFoldedAtOnce>& foldedAtOnce = FoldedAtOnce();
+  } clear{table, order, taken};
+  const int shift = 64 - __builtin_ctzll(slots);
+  const std::size_t mask = slots - 1;
+  const std::uint16_t* const foldedAtOnce = FoldedAtOnce().data();
   char32_t beforePrevious = U'x';
   char32_t previous = U' ';
   for (const char32_t c : text) {
     const char32_t folded = c < kFoldedAtOnce ? char32_t(foldedAtOnce[c]) : Fold(c);
-    if (folded == U' ' && previous == U' ')
+    // Two ASCII characters make no pair, nor a character alone; a run of
+    // word boundaries is one.
+    if ((folded | previous) < 0x80) {
+      if (folded == U' ' && previous == U' ')
+        continue;
+      beforePrevious = previous;
+      previous = folded;
       continue;
-    if (alone != nullptr && folded == U' ' && previous >= 0x80 && beforePrevious == U' ') {
+    }
+    if (alone != nullptr && folded == U' ' && beforePrevious == U' ') {
       const auto at =
           std::find_if(alone->begin(), alone->end(), [&](const auto& seen) { return seen.first == previous; });
       if (at == alone->end())
@@ -142,21 +138,30 @@ FoldedPairs PairsOf(const std::u32string& text, AloneCharacters* alone) {
       else
         ++at->second;
     }
-    if ((folded >= 0x80 || previous >= 0x80) && pairs.size() * 2 < room) {
-      std::size_t slot = slotOf(previous, folded);
-      if (table[slot] == 0) {
-        if ((pairs.size() + 1) * 2 > slots) {
-          grow();
-          slot = slotOf(previous, folded);
+    if (taken < most) {
+      const std::uint64_t key = std::uint64_t(previous) << 32 | folded;
+      Slot* slot = table + static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+      // Most pairs of a text come again, at the first slot they hash to.
+      if (__builtin_expect(slot->key != key, 0)) {
+        while (slot->key != key && slot->key != 0)
+          slot = table + ((static_cast<std::size_t>(slot - table) + 1) & mask);
+        if (slot->key == 0) {
+          order[taken++] = static_cast<std::uint32_t>(slot - table);
+          slot->key = key;
         }
-        pairs.push_back({previous, folded, 0});
-        table[slot] = static_cast<std::uint32_t>(pairs.size());
-        touched.push_back(slot);
       }
-      ++pairs[table[slot] - 1].count;
+      ++slot->count;
+    } else if (alone == nullptr) {
+      break; // nothing more is counted
     }
     beforePrevious = previous;
     previous = folded;
+  }
+  FoldedPairs pairs;
+  pairs.reserve(taken);
+  for (std::size_t i = 0; i < taken; ++i) {
+    const Slot& held = table[order[i]];
+    pairs.push_back({char32_t(held.key >> 32), char32_t(held.key), std::uint32_t(held.count)});
   }
   return pairs;
 }

@@ -25,9 +25,11 @@ inline bool IsTextCharacter(char32_t c) {
 // controls that IsTextCharacter refuses. Shift out and shift in are text
 // in ISO-2022-KR alone, which `shifts` says.
 inline bool IsBinaryByte(std::uint8_t byte, bool shifts = false) {
-  if (shifts && (byte == 0x0E || byte == 0x0F))
-    return false;
-  return byte < 0x80 && !IsTextCharacter(byte);
+  // IsTextCharacter()'s controls in compares without a branch, for a head's
+  // every byte asks: all below 0x20 but tab, the line breaks, form feed,
+  // DOS's end of file and escape; and delete.
+  return (byte <= 0x08) | ((byte >= 0x0E) & (byte <= 0x19) & !(shifts & (byte <= 0x0F))) |
+         ((byte >= 0x1C) & (byte <= 0x1F)) | (byte == 0x7F);
 }
 
 } // namespace Tarsel::Core::decision
