@@ -58,15 +58,8 @@ TEST(AloneWord, TextReadingsPayItAsTableReadingsDo) {
   EXPECT_EQ(fit.cost, table->cost);
 }
 
-struct Case {
-  const char* name;
-  const char* text; // UTF-8, written in `charset`
-  const char* charset;
-  const char* rival; // a page that reads the lone character as a letter never written alone
-  double leastLead;  // bits the right reading leads it by at least
-};
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+// Each rival: a page that reads the lone character as a letter never written alone.
+using Case = RivalCase;
 
 class AloneWordReading : public testing::TestWithParam<Case> {};
 

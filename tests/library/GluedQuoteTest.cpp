@@ -22,15 +22,8 @@ using testing_support::IconvFromUtf8;
 
 namespace {
 
-struct Case {
-  const char* name;
-  const char* text; // UTF-8, written in `charset`
-  const char* charset;
-  const char* rival; // a page that reads some of its letters as opening quotation marks
-  double leastLead;  // how far the right reading leads it, in bits
-};
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+// Each rival: a page that reads some of its letters as opening quotation marks.
+using Case = RivalCase;
 
 class GluedQuote : public testing::TestWithParam<Case> {};
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,18 @@
 #include "decision/CandidateVerdict.h"
 #include "decision/DecisionWeights.h"
 #include "decision/InputScan.h"
+
+// A text written in a charset, and a page whose reading of it lags the
+// likeliest one: a row of the decision's tables of cases.
+struct RivalCase {
+  const char* name;
+  const char* text;  // UTF-8, written in `charset`
+  const char* charset;
+  const char* rival;
+  double leastLead = 0; // bits the likeliest reading leads it by at least
+};
+
+inline void PrintTo(const RivalCase& c, std::ostream* out) { *out << c.name; }
 
 // The reading of `charset` among the candidates a decision made; null when
 // it made none.

@@ -22,14 +22,8 @@ using testing_support::IconvFromUtf8;
 
 namespace {
 
-struct Case {
-  const char* name;
-  const char* text; // UTF-8, written in `charset`
-  const char* charset;
-  const char* rival; // a page that reads its quotes alike and its letters as another script
-};
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+// Each rival: a page that reads its quotes alike and its letters as another script.
+using Case = RivalCase;
 
 class SharedQuotes : public testing::TestWithParam<Case> {};
 

@@ -20,14 +20,8 @@ using testing_support::IconvFromUtf8;
 
 namespace {
 
-struct Case {
-  const char* name;
-  const char* text; // UTF-8, written in `charset`
-  const char* charset;
-  const char* rival; // a page of another script that reads the accents as no letter of it
-};
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+// Each rival: a page of another script that reads the accents as no letter of it.
+using Case = RivalCase;
 
 class SymbolReading : public testing::TestWithParam<Case> {};
 
