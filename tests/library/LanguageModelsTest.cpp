@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "decision/LanguageModel.h"
+#include "decision/LanguageScore.h"
 #include "decision/TextFolding.h"
 
 namespace {
@@ -28,12 +29,6 @@ const LanguageModel* Find(const std::string& tag) {
 
 bool HasCharacter(const LanguageModel& model, char32_t c) {
   return std::binary_search(model.characters, model.characters + model.characterCount, c);
-}
-
-// Where an ASCII letter after a letter or a boundary (' ') lies among a
-// model's ASCII pair costs: 26 rows after "a" to "z", then the boundary's.
-std::size_t AsciiPairIndexOf(char before, char letter) {
-  return std::size_t(before == ' ' ? 26 : before - 'a') * 26 + std::size_t(letter - 'a');
 }
 
 // The cost of one folded character, or of a pair of them.
@@ -122,7 +117,7 @@ TEST(LanguageModels, KnowEachScriptsLetters) {
   // English, "ch" Czech as well, "ij" Dutch; a Cyrillic text's Latin words
   // are names and markup, English-like.
   const auto asciiPair = [](const char* tag, char before, char letter) {
-    return unsigned(Find(tag)->asciiPairCosts[AsciiPairIndexOf(before, letter)]);
+    return unsigned(Find(tag)->asciiPairCosts[AsciiPairIndex(char32_t(before), char32_t(letter))]);
   };
   EXPECT_LT(asciiPair("en", 't', 'h'), asciiPair("cs", 't', 'h'));
   EXPECT_LT(asciiPair("nl", 'i', 'j'), asciiPair("en", 'i', 'j'));

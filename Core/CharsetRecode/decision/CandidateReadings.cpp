@@ -147,10 +147,10 @@ BytePairs PairBytes(const std::string& sample) {
         counts[key] = 0;
     }
   } clear{counts, touched};
-  // The ASCII letters that tell the Latin languages apart are those of the
-  // lines that hold a byte from 0x80, where the readings differ: a line of
-  // Polish among pages of English is Polish words, whatever the English
-  // around them would make of it.
+  // The ASCII words that tell the languages apart are those of the lines
+  // that hold a byte from 0x80, where the readings differ: a line of Polish
+  // among pages of English is Polish words, whatever the English around
+  // them would make of it. Their letters are counted in pairs.
   std::array<std::uint32_t, kAsciiPairs> line{}, context{};
   std::vector<std::uint16_t> lineTouched, contextTouched; // the entries counted
   bool lineHoldsHigh = false;
@@ -186,8 +186,7 @@ BytePairs PairBytes(const std::string& sample) {
     if (byte == ' ' && previous >= 0x80 && beforePrevious == ' ')
       ++bytes.aloneBetweenBoundaries[previous];
     if (byte >= 'a' && byte <= 'z' && previous < 0x80) {
-      const std::size_t index =
-          AsciiPairIndex(previous >= 'a' && previous <= 'z' ? previous - 'a' : kAsciiBoundary, byte - 'a');
+      const std::size_t index = AsciiPairIndex(previous, byte);
       if (line[index]++ == 0)
         lineTouched.push_back(static_cast<std::uint16_t>(index));
     }
@@ -478,9 +477,8 @@ public:
     return {index == kNoIndex ? ScoringModel::kNone : index, readings_->AlphabetAt(byte),
             readings_->Folded(byte)};
   }
+  // What a byte from 0x80 costs as a character.
   std::uint32_t Cost(const ScoringModel& scoring, std::size_t model, std::uint8_t byte) const {
-    if (byte < 0x80)
-      return scoring.AsciiCost(byte);
     return Entry(scoring, model, byte) >> 16 & 0x7FFF;
   }
 

@@ -173,8 +173,7 @@ AsciiLetters AsciiLettersOf(const std::u32string& text) {
   for (const char32_t c : text) {
     const char32_t folded = Fold(c);
     if (folded >= 'a' && folded <= 'z' && previous < 0x80) {
-      const std::size_t index =
-          AsciiPairIndex(previous >= 'a' && previous <= 'z' ? previous - 'a' : kAsciiBoundary, folded - 'a');
+      const std::size_t index = AsciiPairIndex(previous, folded);
       if (counts[index]++ == 0)
         letters.push_back({static_cast<std::uint16_t>(index), 0});
     }
@@ -202,10 +201,6 @@ ScoringModel::ScoringModel(const LanguageModel& model)
   for (char32_t c = 0; c < 0x80; ++c) {
     const std::uint32_t index = IndexOf(c);
     asciiIndex_[c] = index == kNone ? kNoAscii : static_cast<std::uint16_t>(index);
-    const std::uint32_t cost = CharacterCostAt(index);
-    if (cost > 0xFFFF)
-      throw std::length_error("a character's cost beyond what its ASCII places hold");
-    asciiCosts_[c] = static_cast<std::uint16_t>(cost);
   }
 }
 

@@ -78,7 +78,6 @@ public:
     return {asciiIndex_[byte & 0x7F] == kNoAscii ? kNone : asciiIndex_[byte & 0x7F], AsciiAlphabet(byte & 0x7F),
             char32_t(byte & 0x7F)};
   }
-  std::uint32_t AsciiCost(std::uint8_t byte) const { return asciiCosts_[byte & 0x7F]; }
   // An ASCII letter after an ASCII letter or a boundary, by AsciiPairIndex().
   std::uint32_t AsciiPairCost(std::size_t index) const { return model_->asciiPairCosts[index]; }
 
@@ -107,7 +106,6 @@ private:
   static constexpr std::uint16_t kNoAscii = 0xFFFF;
   // Small, for a table of every model is made before any of them.
   std::array<std::uint16_t, 128> asciiIndex_{};
-  std::array<std::uint16_t, 128> asciiCosts_{};
   std::unique_ptr<MadeOnce<PairTable>> pairs_;
 };
 
@@ -118,7 +116,11 @@ const ScoringModel& ScoringModelOf(const LanguageModel& model);
 // the characters that readings tell apart, the same in every reading.
 constexpr std::size_t kAsciiBoundary = 26;
 constexpr std::size_t kAsciiPairs = 27 * 26;
-constexpr std::size_t AsciiPairIndex(std::size_t before, std::size_t letter) { return before * 26 + letter; }
+// A small ASCII letter's pair with the folded ASCII character before it
+// (a letter, or the boundary that any other folds to).
+constexpr std::size_t AsciiPairIndex(char32_t before, char32_t letter) {
+  return (before >= 'a' && before <= 'z' ? before - 'a' : kAsciiBoundary) * 26 + (letter - 'a');
+}
 struct AsciiPairCount {
   std::uint16_t index;
   std::uint32_t count;
